@@ -1,0 +1,172 @@
+// The main window: toolbar, menus, the thumbnail grid and the slideshow
+// settings page, the status bar, and the browsing state other windows read.
+#pragma once
+
+#include "platform/graphics/Graphics.h"
+
+#include <QMainWindow>
+#include <QRect>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QTimer;
+class TEStatusBar;
+class TExTrackBar;
+class TFileListBox;
+class TGPanel;
+class THHComp;
+class TImage;
+class TLabelBorder;
+class TThumbnail;
+
+enum class TMsgDlgType;
+
+class TPrincipalForm : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TPrincipalForm(QWidget *parent = nullptr);
+    ~TPrincipalForm() override;
+
+    // ----------------------------------------------------------------- components
+    TGPanel *GPanel1 = nullptr;
+    TImage *Image17 = nullptr, *Image3 = nullptr, *Image14 = nullptr, *Image2 = nullptr,
+           *Premier = nullptr, *Dernier = nullptr, *Image4 = nullptr, *Precedent = nullptr,
+           *Suivant = nullptr, *Image18 = nullptr, *Image8 = nullptr;
+    QStackedWidget *Notebook1 = nullptr;
+    QScrollArea *ScrollBox1 = nullptr;
+    TEStatusBar *EStatusBar1 = nullptr;
+    QLineEdit *EditREPERTOIRE = nullptr;
+    TFileListBox *FileListBox1 = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+    THHComp *HHComp1 = nullptr;
+    QTimer *Timer1 = nullptr;
+
+    // Menu bar.
+    QMenu *Fichier1 = nullptr, *Transition1 = nullptr, *Couleurs1 = nullptr, *Diaporama1 = nullptr,
+          *Aide1 = nullptr;
+    QAction *Ouvrir1 = nullptr, *Fermer1 = nullptr, *Slectionnerlimprimante1 = nullptr,
+            *Configurerlimpression1 = nullptr, *Aperuavantimpression2 = nullptr,
+            *Imprimerlesvignettes1 = nullptr, *Quitter1 = nullptr;
+    QAction *Effetwipeup1 = nullptr, *Effetwipeupright1 = nullptr, *Effetwipeupleft1 = nullptr,
+            *Effetwiperight1 = nullptr, *Effetwipeleft1 = nullptr, *Effetwipedown1 = nullptr,
+            *Effetwipedownright1 = nullptr, *Effetwipedownleft1 = nullptr, *Effetturndown1 = nullptr,
+            *Effetturnright1 = nullptr, *Effetturnleft1 = nullptr, *Effetturnup1 = nullptr,
+            *Annulerleseffets1 = nullptr;
+    QAction *Fondblanc1 = nullptr, *Fondjaune1 = nullptr, *Fondorange1 = nullptr, *Fondrouge2 = nullptr,
+            *Fondmarron1 = nullptr, *Fondrouge1 = nullptr, *Fondviolet1 = nullptr, *Fondcyan1 = nullptr,
+            *Fondbleu1 = nullptr, *Fondbleufonc1 = nullptr, *Fondolive1 = nullptr, *Fondvert1 = nullptr,
+            *Fondvertfoncc1 = nullptr, *Fondgris1 = nullptr, *Fondgrisfonc1 = nullptr, *Fondnoir1 = nullptr,
+            *Rinitialiserlacouleur1 = nullptr;
+    QAction *N1minute1 = nullptr, *N2minutes1 = nullptr, *N3minutes1 = nullptr, *N4minutes1 = nullptr,
+            *N5minutes1 = nullptr, *N6minutes1 = nullptr, *N7minutes1 = nullptr, *N8minutes1 = nullptr,
+            *N9minutes1 = nullptr, *Programmer1 = nullptr;
+    QAction *Index1 = nullptr, *Commandes1 = nullptr, *Windows1 = nullptr, *Internet1 = nullptr,
+            *Apropos1 = nullptr;
+
+    // Settings page "Diaporama" (page 1 of Notebook1).
+    TLabelBorder *LabelBorder1 = nullptr;
+    QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr;
+    TExTrackBar *ExTrackBar1 = nullptr, *ExTrackBar2 = nullptr, *ExTrackBar3 = nullptr;
+    TImage *Image5 = nullptr, *Image6 = nullptr, *Image7 = nullptr, *Image9 = nullptr;
+    QPushButton *Button2 = nullptr, *Button3 = nullptr;
+
+    // ----------------------------------------------------------------- main window (Pincipal.cpp)
+    void FormCreate();
+    void FormDestroy();
+    int ConfirmDialog(const QString &message, TMsgDlgType kind, unsigned buttons);
+    void Quitter1Click();
+    void PopupMenu1Popup();
+    void Image14Click();
+    void Image4Click();
+    void Programmer1Click();
+    void Apropos1Click();
+    void Windows1Click();
+    void Internet1Click();
+    void Commandes1Click();
+    void Index1Click();
+    void Image18Click();
+
+    // ----------------------------------------------------------------- folder scan and grid (PincipalVignettes.cpp)
+    void Image17Click();
+    void Image3Click();
+    void SuivantClick();
+    void PrecedentClick();
+    void FreeThumbnails();
+    bool BrowseForFolder(const QString &title, QString &folder, const QRect &rect);
+    void ScanFolder(const QString &scanPath, const QString &extensions);
+    // Opens a folder as Image17Click does once the picker has returned it.
+    void OpenFolder(const QString &folder);
+
+    TPicture *WorkPicture = nullptr;
+    TBitmap *WorkBitmap = nullptr;
+    QStringList *ThumbnailPaths = nullptr;
+    std::vector<TThumbnail *> Thumbnails;
+
+    // Seam for tests: answers the folder picker in place of the dialog.
+    std::function<bool(const QString &title, QString &folder)> FolderPickerHook;
+
+    // ----------------------------------------------------------------- printing (printing/PincipalImpression.cpp)
+    void Slectionnerlimprimante1Click();
+    void Configurerlimpression1Click();
+    void Aperuavantimpression2Click();
+    void Imprimerlesvignettes1Click();
+
+    // ----------------------------------------------------------------- slideshow settings (slideshow/PincipalDiaporama.cpp)
+    void CreateSettingsPage();
+    void Effetwipeup1Click();
+    void Effetwipeupright1Click();
+    void Effetwipeupleft1Click();
+    void Effetwiperight1Click();
+    void Effetwipeleft1Click();
+    void Effetwipedown1Click();
+    void Effetwipedownright1Click();
+    void Effetwipedownleft1Click();
+    void Effetturndown1Click();
+    void Effetturnright1Click();
+    void Effetturnleft1Click();
+    void Effetturnup1Click();
+    void Annulerleseffets1Click();
+    void Fondblanc1Click();
+    void Fondjaune1Click();
+    void Fondorange1Click();
+    void Fondrouge2Click();
+    void Fondmarron1Click();
+    void Fondrouge1Click();
+    void Fondviolet1Click();
+    void Fondcyan1Click();
+    void Fondbleu1Click();
+    void Fondbleufonc1Click();
+    void Fondolive1Click();
+    void Fondvert1Click();
+    void Fondvertfoncc1Click();
+    void Fondgris1Click();
+    void Fondgrisfonc1Click();
+    void Fondnoir1Click();
+    void Rinitialiserlacouleur1Click();
+    void N1minute1Click();
+    void N2minutes1Click();
+    void N3minutes1Click();
+    void N4minutes1Click();
+    void N5minutes1Click();
+    void N6minutes1Click();
+    void N7minutes1Click();
+    void N8minutes1Click();
+    void N9minutes1Click();
+    void Button2Click();
+    void Button3Click();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
+
+extern TPrincipalForm *PrincipalForm;

@@ -1,0 +1,42 @@
+#include "app/Startup.h"
+
+#include "app/Pincipal.h"
+#include "dialogs/Commandes.h"
+#include "dialogs/Configuration.h"
+#include "dialogs/Internet.h"
+#include "dialogs/Propos.h"
+#include "printing/ImpressionImage.h"
+#include "printing/ImpressionMosaic.h"
+#include "slideshow/Diapositives.h"
+
+void CreateForms()
+{
+    PrincipalForm = new TPrincipalForm;
+    DiapoForm = new TDiapoForm(PrincipalForm);
+    InternetForm = new TInternetForm(PrincipalForm);
+    CommandForm = new TCommandForm(PrincipalForm);
+    ConfigureForm = new TConfigureForm(PrincipalForm);
+    QuickReportImage = new TQuickReportImage(PrincipalForm);
+    ProposForm = new TProposForm(PrincipalForm);
+    QuickReportMosaic = new TQuickReportMosaic(PrincipalForm);
+}
+
+void DestroyForms()
+{
+    delete QuickReportMosaic;
+    QuickReportMosaic = nullptr;
+    delete ProposForm;
+    ProposForm = nullptr;
+    delete QuickReportImage;
+    QuickReportImage = nullptr;
+    delete ConfigureForm;
+    ConfigureForm = nullptr;
+    delete CommandForm;
+    CommandForm = nullptr;
+    delete InternetForm;
+    InternetForm = nullptr;
+    delete DiapoForm;
+    DiapoForm = nullptr;
+    delete PrincipalForm;
+    PrincipalForm = nullptr;
+}

@@ -1,0 +1,87 @@
+#include "platform/controls/FileCtrl.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+TFileListBox::TFileListBox(QWidget *parent)
+    : QListWidget(parent)
+{
+}
+
+void TFileListBox::SetMask(const QString &mask)
+{
+    if (mask == FMask)
+        return;
+    FMask = mask;
+    Update();
+}
+
+bool TFileListBox::SetDirectory(const QString &directory)
+{
+    if (directory.isEmpty() || directory == FDirectory)
+        return true;
+    FDirectory = directory;
+    const bool entered = QDir::setCurrent(directory);
+    if (entered)
+        Update();
+    else
+        Clear();
+    return entered;
+}
+
+void TFileListBox::Update()
+{
+    FItems = FDirectory.isEmpty() ? QStringList() : ListFiles(FDirectory, FMask);
+    FItemIndex = -1;
+    QListWidget::clear();
+    addItems(FItems);
+}
+
+void TFileListBox::Clear()
+{
+    FItems.clear();
+    FItemIndex = -1;
+    QListWidget::clear();
+}
+
+void TFileListBox::SetItemIndex(int index)
+{
+    FItemIndex = (index >= 0 && index < FItems.size()) ? index : -1;
+    setCurrentRow(FItemIndex);
+}
+
+QString TFileListBox::FileName() const
+{
+    if (FItemIndex < 0)
+        return QString();
+    return QDir(FDirectory).filePath(FItems.at(FItemIndex));
+}
+
+bool TFileListBox::MatchesMask(const QString &fileName, const QString &mask)
+{
+    for (const QString &pattern : mask.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(pattern.trimmed()),
+                                    QRegularExpression::CaseInsensitiveOption);
+        if (re.match(fileName).hasMatch())
+            return true;
+    }
+    return false;
+}
+
+QStringList TFileListBox::ListFiles(const QString &directory, const QString &mask)
+{
+    // Without QDir::Hidden and QDir::System: no dot files, no devices, FIFOs,
+    // sockets or broken links.
+    QDir dir(directory);
+    QStringList names = dir.entryList(mask.split(QLatin1Char(';'), Qt::SkipEmptyParts),
+                                      QDir::Files | QDir::NoDotAndDotDot);
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        const int c = QString::compare(a, b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    return names;
+}

@@ -1,0 +1,202 @@
+#include "platform/graphics/Graphics.h"
+
+#include "platform/graphics/StandardFormats.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+
+#include <map>
+#include <mutex>
+#include <shared_mutex>
+
+Exception::Exception(QString message)
+    : FMessage(std::move(message)), FUtf8(FMessage.toUtf8())
+{
+}
+
+// --------------------------------------------------------------------------- TGraphic
+
+void TGraphic::SetImage(QImage image, int fullWidth, int fullHeight)
+{
+    FImage = std::move(image);
+    FWidth = fullWidth;
+    FHeight = fullHeight;
+}
+
+void TGraphic::StretchDraw(QPainter &painter, const QRect &target) const
+{
+    if (Empty() || target.width() <= 0 || target.height() <= 0)
+        return;
+    const bool smooth = painter.renderHints() & QPainter::SmoothPixmapTransform;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.drawImage(target, FImage);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+}
+
+void TGraphic::Draw(QPainter &painter, int x, int y) const
+{
+    if (Empty())
+        return;
+    if (FImage.width() == FWidth && FImage.height() == FHeight)
+        painter.drawImage(x, y, FImage);
+    else
+        StretchDraw(painter, QRect(x, y, FWidth, FHeight));
+}
+
+// --------------------------------------------------------------------------- TBitmap
+
+TBitmap::TBitmap(int width, int height)
+{
+    SetSize(width, height);
+}
+
+TBitmap::TBitmap(const QImage &image)
+{
+    SetImage(image);
+}
+
+void TBitmap::SetSize(int width, int height)
+{
+    if (width <= 0 || height <= 0) {
+        SetImage(QImage(), 0, 0);
+        return;
+    }
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    SetImage(std::move(image));
+}
+
+// --------------------------------------------------------------------------- registry
+
+namespace {
+
+struct Registry
+{
+    std::shared_mutex lock;
+    std::map<QString, TPicture::Factory> factories; // key: lower-case extension
+};
+
+thread_local bool RegisteringStandardFormats = false;
+
+// The registry, with the program's own decoders registered before its first
+// use, so that a registration made later by anyone replaces them.
+Registry &TheRegistry()
+{
+    static Registry registry;
+    static std::once_flag standard;
+    if (!RegisteringStandardFormats)
+        std::call_once(standard, [] {
+            RegisteringStandardFormats = true;
+            RegisterStandardFileFormats();
+            RegisteringStandardFormats = false;
+        });
+    return registry;
+}
+
+TPicture::Factory FindFactory(const QString &extension)
+{
+    Registry &r = TheRegistry();
+    std::shared_lock guard(r.lock);
+    const auto it = r.factories.find(extension.toLower());
+    return it == r.factories.end() ? TPicture::Factory() : it->second;
+}
+
+} // namespace
+
+TPicture::Factory TPicture::RegisterFileFormat(const QString &extension, const QString &, Factory factory)
+{
+    Registry &r = TheRegistry();
+    std::unique_lock guard(r.lock);
+    Factory &slot = r.factories[extension.toLower()];
+    Factory previous = std::move(slot);
+    slot = std::move(factory);
+    return previous;
+}
+
+void TPicture::UnregisterFileFormat(const QString &extension)
+{
+    Registry &r = TheRegistry();
+    std::unique_lock guard(r.lock);
+    r.factories.erase(extension.toLower());
+}
+
+bool TPicture::HasFileFormat(const QString &extension)
+{
+    return bool(FindFactory(extension));
+}
+
+QString FileExtension(const QString &fileName)
+{
+    const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || dot < slash)
+        return QString();
+    return fileName.mid(dot + 1);
+}
+
+// --------------------------------------------------------------------------- TPicture
+
+TPicture::TPicture(const TPicture &other)
+    : FGraphic(other.FGraphic ? other.FGraphic->Clone() : nullptr)
+{
+}
+
+TPicture &TPicture::operator=(const TPicture &other)
+{
+    if (this != &other)
+        Assign(other);
+    return *this;
+}
+
+TPicture::~TPicture() = default;
+
+void TPicture::LoadFromFile(const QString &fileName, QSize shownWithin)
+{
+    const QString extension = FileExtension(fileName);
+    const Factory factory = FindFactory(extension);
+    if (!factory)
+        throw EInvalidGraphic(QStringLiteral("Extension de fichier image inconnue (.%1)").arg(extension));
+
+    const QFileInfo info(fileName);
+    QFile probe(fileName);
+    if (!info.isFile() || !probe.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("Impossible d'ouvrir le fichier %1").arg(fileName));
+    probe.close();
+
+    std::unique_ptr<TGraphic> graphic = factory();
+    graphic->LoadFromFile(fileName, shownWithin);
+    FGraphic = std::move(graphic);
+    Changed();
+}
+
+void TPicture::Assign(const TPicture &other)
+{
+    if (this == &other)
+        return;
+    Assign(other.FGraphic.get());
+}
+
+void TPicture::Assign(const TGraphic *graphic)
+{
+    FGraphic = graphic ? graphic->Clone() : nullptr;
+    Changed();
+}
+
+void TPicture::SetGraphic(std::unique_ptr<TGraphic> graphic)
+{
+    FGraphic = std::move(graphic);
+    Changed();
+}
+
+void TPicture::Clear()
+{
+    FGraphic.reset();
+    Changed();
+}
+
+void TPicture::Changed()
+{
+    if (OnChange)
+        OnChange();
+}

@@ -1,0 +1,184 @@
+// The picture container: loads a picture file into a drawable picture,
+// choosing the decoder by the file name's extension.
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <memory>
+
+class QPainter;
+class QRect;
+
+// ---------------------------------------------------------------------------
+// Errors. Every failure of the program is raised as an exception derived from
+// Exception, which carries the text shown to the user.
+class Exception : public std::exception
+{
+public:
+    explicit Exception(QString message);
+    const QString &Message() const noexcept { return FMessage; }
+    const char *what() const noexcept override { return FUtf8.constData(); }
+
+private:
+    QString FMessage;
+    QByteArray FUtf8;
+};
+
+// A picture that cannot be decoded, or a file name without a known extension.
+class EInvalidGraphic : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// A file that cannot be opened.
+class EFOpenError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// libjpeg's errors: "Erreur JPEG #%d" with the library's message number.
+class EJPEG : public EInvalidGraphic
+{
+public:
+    using EInvalidGraphic::EInvalidGraphic;
+};
+
+// giflib's errors ("Invalid GIF signature", ...).
+class EGIFException : public EInvalidGraphic
+{
+public:
+    using EInvalidGraphic::EInvalidGraphic;
+};
+
+// libpng's errors ("Invalid PNG signature", "CRC error", ...). Not an
+// invalid-picture error: callers that absorb only EInvalidGraphic let it through.
+class EPNGError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// Largest picture any decoder accepts, in pixels; a header claiming more is
+// refused before anything large is allocated.
+inline constexpr qint64 MaxDecodePixels = 400'000'000;
+
+// ---------------------------------------------------------------------------
+// A decoded picture. Width() and Height() are always the full picture's size;
+// Image() holds the pixels, which may be smaller than that after a
+// reduced-size load (see TPicture::LoadFromFile).
+class TGraphic
+{
+public:
+    virtual ~TGraphic() = default;
+
+    virtual std::unique_ptr<TGraphic> Clone() const = 0;
+
+    // Decodes the file (already known to exist and be readable). Throws the
+    // decoder's error. shownWithin, when valid, is the size the picture is
+    // meant to be shown within: the decoder may then decode at a reduced
+    // scale, as long as Image() still covers the picture fitted into that size.
+    virtual void LoadFromFile(const QString &fileName, QSize shownWithin) = 0;
+
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    bool Empty() const { return FImage.isNull() || FWidth <= 0 || FHeight <= 0; }
+    const QImage &Image() const { return FImage; }
+    // True when the picture has transparent parts (its Image() has alpha).
+    bool Transparent() const { return FImage.hasAlphaChannel(); }
+
+    // Scales the whole picture into target (right and bottom exclusive).
+    void StretchDraw(QPainter &painter, const QRect &target) const;
+    // Draws the picture at its full size with its top-left corner at (x, y).
+    void Draw(QPainter &painter, int x, int y) const;
+
+protected:
+    // Sets pixels and full size together.
+    void SetImage(QImage image, int fullWidth, int fullHeight);
+    void SetImage(QImage image) { const QSize s = image.size(); SetImage(std::move(image), s.width(), s.height()); }
+
+    QImage FImage;
+    int FWidth = 0;
+    int FHeight = 0;
+};
+
+template <class Derived, class Base = TGraphic>
+class TGraphicClone : public Base
+{
+public:
+    std::unique_ptr<TGraphic> Clone() const override
+    {
+        return std::make_unique<Derived>(static_cast<const Derived &>(*this));
+    }
+};
+
+// A bitmap: an in-memory picture that can be sized and drawn on, and the
+// decoder of BMP files.
+class TBitmap : public TGraphicClone<TBitmap>
+{
+public:
+    TBitmap() = default;
+    TBitmap(int width, int height); // a new bitmap is white, 24 bits per pixel
+    explicit TBitmap(const QImage &image);
+
+    void LoadFromFile(const QString &fileName, QSize shownWithin) override;
+
+    // Resizes to width x height (white, 24 bits per pixel).
+    void SetSize(int width, int height);
+    // The pixels to draw on. Changing their size through this is not allowed.
+    QImage &Canvas() { return FImage; }
+};
+
+// ---------------------------------------------------------------------------
+// The picture container.
+class TPicture
+{
+public:
+    using Factory = std::function<std::unique_ptr<TGraphic>()>;
+
+    TPicture() = default;
+    TPicture(const TPicture &other);
+    TPicture &operator=(const TPicture &other);
+    ~TPicture();
+
+    // Loads a file. The decoder is chosen by the extension (the part after the
+    // last '.', letter case ignored) before the file is opened. Throws
+    // EInvalidGraphic for an unknown extension, EFOpenError for a file that
+    // cannot be opened, or the decoder's own error. A failed load leaves the
+    // container holding what it held before. See TGraphic::LoadFromFile for
+    // shownWithin.
+    void LoadFromFile(const QString &fileName, QSize shownWithin = QSize());
+
+    void Assign(const TPicture &other);
+    void Assign(const TGraphic *graphic); // copies; nullptr empties
+    void SetGraphic(std::unique_ptr<TGraphic> graphic);
+    void Clear();
+
+    TGraphic *Graphic() const { return FGraphic.get(); }
+    int Width() const { return FGraphic ? FGraphic->Width() : 0; }
+    int Height() const { return FGraphic ? FGraphic->Height() : 0; }
+    bool Empty() const { return !FGraphic || FGraphic->Empty(); }
+
+    // Called after every change of the content.
+    std::function<void()> OnChange;
+
+    // Registers a decoder for an extension (without dot, any case). A later
+    // registration of the same extension replaces the earlier one; the
+    // previous factory (or an empty one) is returned so it can be restored.
+    static Factory RegisterFileFormat(const QString &extension, const QString &description, Factory factory);
+    static void UnregisterFileFormat(const QString &extension);
+    static bool HasFileFormat(const QString &extension);
+
+private:
+    void Changed();
+    std::unique_ptr<TGraphic> FGraphic;
+};
+
+// The extension of a file name as spelled in it: the part after the last '.'
+// of the last path component, empty when there is none.
+QString FileExtension(const QString &fileName);

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs the whole test suite on Qt's
+# offscreen platform. With --sanitize, also a second time under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+sanitize=0
+for a in "$@"; do [ "$a" = "--sanitize" ] && sanitize=1; done
+
+bash scripts/deps.sh
+export QT_QPA_PLATFORM=offscreen
+
+bash scripts/build.sh release
+ctest --test-dir build/release --output-on-failure -j "$(nproc)" --timeout 600
+
+if [ $sanitize = 1 ]; then
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1:suppressions=$PWD/scripts/asan.supp
+  export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
+  export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+  bash scripts/build.sh asan
+  ctest --test-dir build/asan --output-on-failure -j "$(nproc)" --timeout 900
+fi
