@@ -1,0 +1,61 @@
+// libFuzzer target for one decoder: the input is written to a file with the
+// decoder's extension and loaded by the picture container, once at full size
+// and once reduced, as the grid and the slideshow load pictures.
+#include "platform/graphics/Graphics.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <cstdint>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+QString InputPath()
+{
+    static const QString path = [] {
+        // Memory-backed when the system has it: one file write per input.
+        const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+        const QString dir = base + QStringLiteral("/vortane-fuzz-%1").arg(getpid());
+        QDir().mkpath(dir);
+        return dir + QStringLiteral("/input." FUZZ_EXTENSION);
+    }();
+    return path;
+}
+
+void Load(const QString &path, QSize within)
+{
+    TPicture picture;
+    try {
+        picture.LoadFromFile(path, within);
+    } catch (const Exception &) {
+        return; // a refused file is the expected outcome for most inputs
+    }
+    // A decoded picture must be consistent.
+    const TGraphic *g = picture.Graphic();
+    if (!g || g->Width() <= 0 || g->Height() <= 0 || g->Image().isNull())
+        std::abort();
+    if (qint64(g->Width()) * g->Height() > MaxDecodePixels)
+        std::abort();
+    if (g->Image().width() > g->Width() || g->Image().height() > g->Height())
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QString path = InputPath();
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 0;
+        file.write(reinterpret_cast<const char *>(data), qint64(size));
+    }
+    Load(path, QSize());
+    Load(path, QSize(159, 159));
+    return 0;
+}
