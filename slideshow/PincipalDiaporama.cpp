@@ -6,11 +6,11 @@
 
 #include "platform/controls/ExTrackBar.h"
 #include "platform/controls/ExtCtrls.h"
+#include "platform/controls/LabelBorder.h"
 #include "platform/controls/Application.h"
 #include "slideshow/Diapositives.h"
 #include "slideshow/ImageSlider.h"
 
-#include <QFrame>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,9 +59,10 @@ void TPrincipalForm::CreateSettingsPage()
 {
     QWidget *page = Notebook1->widget(1);
 
-    auto *border = new QFrame(page);
-    border->setGeometry(0, 0, 992, 645);
-    border->setStyleSheet(QStringLiteral("border: 1px solid rgb(128, 128, 128);"));
+    LabelBorder1 = new TLabelBorder(page);
+    LabelBorder1->setGeometry(0, 0, 992, 645);
+    LabelBorder1->SetBorderColor(QColor(128, 128, 128));
+    LabelBorder1->SetShowBorder(true);
 
     Label1 = new QLabel(QStringLiteral("Délai d' apparition"), page);
     Label1->move(104, 32);
