@@ -3,6 +3,9 @@
 #include "platform/controls/Application.h"
 #include "slideshow/SliderGeometry.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
@@ -71,7 +74,15 @@ void TImageSlider::SetAutoSize(bool value)
 void TImageSlider::SetInterval(int value)
 {
     FInterval = ClampInterval(value);
-    FTimer->setInterval(FInterval);
+    SetTimerPeriod(FInterval);
+}
+
+void TImageSlider::SetTimerPeriod(int milliseconds)
+{
+    // Setting the period it already has leaves a running timer on its
+    // schedule; a new period restarts it from now.
+    if (FTimer->interval() != milliseconds)
+        FTimer->setInterval(milliseconds);
 }
 
 bool TImageSlider::TimerEnabled() const { return FTimer->isActive(); }
@@ -101,7 +112,7 @@ void TImageSlider::StepTimerTimer()
 
 void TImageSlider::Step()
 {
-    FTimer->setInterval(FInterval);
+    SetTimerPeriod(FInterval);
     // A repaint that is due comes before the step, as it would on screen.
     const bool refreshed = EnsureScreen() || FRefreshPending;
     if (refreshed)
@@ -234,4 +245,60 @@ void TImageSlider::paintEvent(QPaintEvent *event)
             painter.drawImage(r, FScreen, source);
         }
     });
+}
+
+// --------------------------------------------------------------------------- mouse
+
+QMenu *TImageSlider::PopupMenu() const { return FPopupMenu; }
+
+void TImageSlider::SetPopupMenu(QMenu *menu, bool autoPopup)
+{
+    FPopupMenu = menu;
+    FAutoPopup = autoPopup;
+}
+
+void TImageSlider::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint at = event->position().toPoint();
+    if (event->button() == Qt::LeftButton)
+        FPressedLeft = true;
+    if (OnMouseDown)
+        Guarded([&] { OnMouseDown(this, event->button(), event->modifiers(), at.x(), at.y()); });
+}
+
+void TImageSlider::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint at = event->position().toPoint();
+    if (OnMouseMove)
+        Guarded([&] { OnMouseMove(this, Qt::NoButton, event->modifiers(), at.x(), at.y()); });
+}
+
+void TImageSlider::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QPoint at = event->position().toPoint();
+    const bool click = event->button() == Qt::LeftButton && FPressedLeft && rect().contains(at);
+    if (event->button() == Qt::LeftButton)
+        FPressedLeft = false;
+    if (click && OnClick)
+        Guarded([&] { OnClick(this); });
+    if (OnMouseUp)
+        Guarded([&] { OnMouseUp(this, event->button(), event->modifiers(), at.x(), at.y()); });
+}
+
+void TImageSlider::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && OnDblClick)
+        Guarded([&] { OnDblClick(this); });
+    mousePressEvent(event);
+}
+
+void TImageSlider::contextMenuEvent(QContextMenuEvent *event)
+{
+    const bool fromKeyboard = event->reason() == QContextMenuEvent::Keyboard;
+    bool handled = false;
+    if (OnContextPopup)
+        Guarded([&] { OnContextPopup(this, fromKeyboard ? QPoint(-1, -1) : event->pos(), handled); });
+    if (!handled && FPopupMenu && FAutoPopup)
+        FPopupMenu->popup(fromKeyboard ? mapToGlobal(rect().center()) : event->globalPos());
+    event->accept();
 }

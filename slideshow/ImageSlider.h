@@ -12,12 +12,14 @@
 #include "platform/graphics/Graphics.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 
+class QMenu;
 class QTimer;
 
 enum TMagnaType : quint8 {
@@ -106,6 +108,11 @@ public:
     // The picture's size while AutoSize is on.
     QSize sizeHint() const override;
 
+    // The context menu. With autoPopup it opens at the mouse by itself unless
+    // OnContextPopup handles the request; without, only OnContextPopup acts.
+    QMenu *PopupMenu() const;
+    void SetPopupMenu(QMenu *menu, bool autoPopup = true);
+
     // Called once per transition, after its last step has been drawn and the
     // step timer switched off.
     std::function<void(TImageSlider *)> OnFinished;
@@ -113,12 +120,30 @@ public:
                        const QRect &rect, const QString &message)>
         OnProgress;
 
+    // The mouse, in the control's coordinates. OnContextPopup receives
+    // (-1, -1) when the keyboard asked for the menu; setting handled stops the
+    // menu from opening by itself.
+    std::function<void(TImageSlider *sender)> OnClick;
+    std::function<void(TImageSlider *sender)> OnDblClick;
+    std::function<void(TImageSlider *sender, QPoint mousePos, bool &handled)> OnContextPopup;
+    using TMouseEvent =
+        std::function<void(TImageSlider *sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)>;
+    TMouseEvent OnMouseDown;
+    TMouseEvent OnMouseMove;
+    TMouseEvent OnMouseUp;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void Step();
+    void SetTimerPeriod(int milliseconds);
     void PictureChanged();
     // Makes ScreenImage() the control's size; true when it had to be made anew.
     bool EnsureScreen();
@@ -142,6 +167,10 @@ private:
     int FSteps = 10;
     TMagnaType FTransformType = mtWipeLeft;
     int FStepCounter = 0;
+
+    QPointer<QMenu> FPopupMenu;
+    bool FAutoPopup = true;
+    bool FPressedLeft = false;
 
     QImage FScreen;
     bool FRefreshPending = true; // a paint that starts from the background is due

@@ -1,6 +1,8 @@
 #include "slideshow/ImageSlider.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
@@ -479,4 +481,38 @@ TEST(ImageSlider, ProgressIsRelayedAfterTheIncrementalRepaint)
     slider.PictureProgress(psRunning, 40, true, QRect(1, 2, 3, 4), QStringLiteral("x"));
     EXPECT_EQ(relayed, 2);
     EXPECT_EQ(paintsSeen, 1);
+}
+
+TEST(ImageSlider, MouseAndContextPopup)
+{
+    SliderOnScreen s;
+    TImageSlider &slider = *s.slider;
+    int clicks = 0, downs = 0;
+    QPoint popupAt;
+    bool handle = true;
+    slider.OnClick = [&](TImageSlider *sender) { EXPECT_EQ(sender, &slider); ++clicks; };
+    slider.OnMouseDown = [&](TImageSlider *, Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
+        EXPECT_EQ(button, Qt::LeftButton);
+        EXPECT_EQ(QPoint(x, y), QPoint(10, 20));
+        ++downs;
+    };
+    slider.OnContextPopup = [&](TImageSlider *, QPoint mousePos, bool &handled) {
+        popupAt = mousePos;
+        handled = handle;
+    };
+    QTest::mouseClick(&slider, Qt::LeftButton, {}, QPoint(10, 20));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(downs, 1);
+
+    QMenu menu;
+    menu.addAction(QStringLiteral("x"));
+    slider.SetPopupMenu(&menu, true);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(30, 40), slider.mapToGlobal(QPoint(30, 40)));
+    QApplication::sendEvent(&slider, &request);
+    EXPECT_EQ(popupAt, QPoint(30, 40));
+    EXPECT_FALSE(menu.isVisible()) << "handled by OnContextPopup";
+    handle = false;
+    QApplication::sendEvent(&slider, &request);
+    EXPECT_TRUE(menu.isVisible());
+    menu.hide();
 }
