@@ -39,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -571,13 +572,13 @@ TEST_F(MainWindowTest, CloseBoxQuitsWithoutAsking)
 
 TEST_F(MainWindowTest, PagesSwitch)
 {
-    struct Row { void (TPrincipalForm::*handler)(); int page; };
+    struct Row { std::function<void()> handler; int page; };
     const Row rows[] = {
-        {&TPrincipalForm::Image4Click, 1}, {&TPrincipalForm::Image14Click, 0},
-        {&TPrincipalForm::Programmer1Click, 1}, {&TPrincipalForm::Image14Click, 0},
+        {[&] { F->Image4Click(); }, 1}, {[&] { F->Image14Click(); }, 0},
+        {[&] { F->Programmer1Click(); }, 1}, {[&] { F->Image14Click(); }, 0},
     };
     for (const Row &row : rows) {
-        (F->*row.handler)();
+        row.handler();
         EXPECT_EQ(F->Notebook1->currentIndex(), row.page);
     }
     // And through the toolbar and the menu, handlers running for real.
@@ -592,12 +593,12 @@ TEST_F(MainWindowTest, PagesSwitch)
 
 TEST_F(MainWindowTest, DialogsOpenCentredOnTheMainWindow)
 {
-    struct Row { void (TPrincipalForm::*handler)(); QDialog *dialog; };
+    struct Row { std::function<void()> handler; QDialog *dialog; };
     const Row rows[] = {
-        {&TPrincipalForm::Apropos1Click, ProposForm},
-        {&TPrincipalForm::Windows1Click, ConfigureForm},
-        {&TPrincipalForm::Internet1Click, InternetForm},
-        {&TPrincipalForm::Commandes1Click, CommandForm},
+        {[&] { F->Apropos1Click(); }, ProposForm},
+        {[&] { F->Windows1Click(); }, ConfigureForm},
+        {[&] { F->Internet1Click(); }, InternetForm},
+        {[&] { F->Commandes1Click(); }, CommandForm},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.dialog->metaObject()->className());
@@ -607,7 +608,7 @@ TEST_F(MainWindowTest, DialogsOpenCentredOnTheMainWindow)
             shown = &dialog;
             centre = dialog.geometry().center();
         };
-        (F->*row.handler)();
+        row.handler();
         EXPECT_EQ(shown, row.dialog);
         EXPECT_LE((centre - F->geometry().center()).manhattanLength(), 2);
     }
