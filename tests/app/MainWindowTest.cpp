@@ -15,6 +15,8 @@
 #include "platform/controls/GPanel.h"
 #include "platform/controls/Menus.h"
 #include "platform/controls/XPMenu.h"
+#include "printing/ImpressionImage.h"
+#include "printing/ImpressionMosaic.h"
 #include "slideshow/Diapositives.h"
 
 #include <QAction>
@@ -221,6 +223,16 @@ TEST_F(MainWindowTest, StartUpCreatesTheEightWindows)
     EXPECT_NE(QuickReportImage, nullptr);
     EXPECT_NE(ProposForm, nullptr);
     EXPECT_NE(QuickReportMosaic, nullptr);
+    // Created in this order, each owned by the main window.
+    const QObjectList children = PrincipalForm->children();
+    const QObject *order[] = {DiapoForm, InternetForm, CommandForm, ConfigureForm,
+                              QuickReportImage, ProposForm, QuickReportMosaic};
+    qsizetype previous = -1;
+    for (const QObject *form : order) {
+        const qsizetype at = children.indexOf(form);
+        EXPECT_GT(at, previous) << form->metaObject()->className();
+        previous = at;
+    }
     EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
 }
 
