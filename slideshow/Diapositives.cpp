@@ -25,6 +25,7 @@
 #include <QPaintEvent>
 #include <QPalette>
 #include <QScreen>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -73,6 +74,26 @@ private:
     static QString Png() { return QStringLiteral("image/png"); }
     QImage FImage;
 };
+
+// Freeing a 12-megapixel picture gives back tens of megabytes, which takes
+// milliseconds: the last reference goes to a worker thread and dies there.
+template <class T>
+void ReleaseInBackground(T &value)
+{
+    auto holder = std::make_shared<T>(std::move(value));
+    std::function<void()> job = [holder = std::move(holder)]() mutable { holder.reset(); };
+    QThreadPool::globalInstance()->start(std::move(job));
+}
+
+// Empties a picture, its pixels released in the background.
+void Empty(TPicture &picture)
+{
+    if (!picture.Empty()) {
+        TPicture pixels(picture); // shares them; no change notifications
+        ReleaseInBackground(pixels);
+    }
+    picture.Clear();
+}
 
 const char *const FlatMenuStyle = R"(
 QMenu {
@@ -296,8 +317,8 @@ TDiapoForm::TDecoded TDiapoForm::Decode(const QString &path)
 
 void TDiapoForm::FileListBox1Click()
 {
-    Image1->Picture().Clear();
-    ImageDUO->Picture().Clear();
+    Empty(Image1->Picture());
+    Empty(ImageDUO->Picture());
     // Whatever happens, the next picture is prepared for the advance.
     struct PrefetchNext
     {
@@ -316,14 +337,20 @@ void TDiapoForm::FileListBox1Click()
     } catch (const EInvalidGraphic &) {
         // Not a picture, or nothing selected: the window shows its colour.
     }
+    // The picture on white is not needed any more once the slide is made.
+    if (!decoded.Flattened.isNull() && decoded.Flattened.constBits() != decoded.Picture.Graphic()->Image().constBits())
+        ReleaseInBackground(decoded.Flattened);
 }
 
 void TDiapoForm::ShowDecoded(const TDecoded &decoded)
 {
     ImageDUO->Picture().Assign(decoded.Picture);
     Image1->StartTransition();
+    const QColor colour = Color();
+    const bool ready = !decoded.Slide.isNull() && decoded.Slide.size() == Image1->size()
+                       && decoded.SlideColor == colour;
     Image1->Picture().SetGraphic(std::make_unique<TBitmap>(
-        ComposeSlide(decoded.Flattened, Image1->size(), Color())));
+        ready ? decoded.Slide : ComposeSlide(decoded.Flattened, Image1->size(), colour)));
 }
 
 void TDiapoForm::BuildSlide()
@@ -347,12 +374,19 @@ void TDiapoForm::SchedulePrefetch()
         return;
     const int generation = ++*FPrefetchGeneration;
     std::shared_ptr<std::atomic<int>> current = FPrefetchGeneration;
+    const QSize slideSize = Image1->size();
+    const QColor colour = Color();
     FPrefetchPath = path;
-    FPrefetch = QtConcurrent::run([path, generation, current] {
+    FPrefetch = QtConcurrent::run([path, generation, current, slideSize, colour] {
         // Superseded before it started: not worth decoding.
         if (current->load() != generation)
             return TDecoded();
-        return Decode(path);
+        TDecoded decoded = Decode(path);
+        if (!decoded.Error) {
+            decoded.Slide = ComposeSlide(decoded.Flattened, slideSize, colour);
+            decoded.SlideColor = colour;
+        }
+        return decoded;
     });
 }
 

@@ -111,7 +111,8 @@ protected:
 public:
     // One decoded picture file: the picture as loaded and the same picture on
     // white (what the slide is made from), with the file's size and time as
-    // they were before it was read.
+    // they were before it was read. A background decode also composes the
+    // slide, on the colour the window had then.
     struct TDecoded
     {
         QString Path;
@@ -119,6 +120,8 @@ public:
         QDateTime Modified;
         TPicture Picture;
         QImage Flattened;
+        QImage Slide;
+        QColor SlideColor;
         std::exception_ptr Error;
     };
     static TDecoded Decode(const QString &path);
