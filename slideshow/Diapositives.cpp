@@ -105,7 +105,7 @@ QMenu {
     padding: 1px;
 }
 QMenu::item {
-    padding: 4px 20px 4px 30px;
+    padding: 4px 20px 4px 8px;
     border: 1px solid transparent;
 }
 QMenu::item:selected {
@@ -119,7 +119,7 @@ QMenu::icon {
 QMenu::separator {
     height: 1px;
     background: palette(mid);
-    margin: 2px 2px 2px 30px;
+    margin: 2px 2px 2px 28px;
 }
 )";
 
