@@ -277,8 +277,12 @@ void TDiapoForm::showEvent(QShowEvent *event)
 void TDiapoForm::hideEvent(QHideEvent *event)
 {
     QDialog::hideEvent(event);
-    if (!event->spontaneous())
-        DropPrefetch();
+    if (event->spontaneous())
+        return;
+    // Closed: no more advances behind the main window (every showing switches
+    // the advance on again), and no picture kept in reserve.
+    Timer1->stop();
+    DropPrefetch();
 }
 
 void TDiapoForm::resizeEvent(QResizeEvent *event)
@@ -515,7 +519,9 @@ void TDiapoForm::Imprimerlimage1Click()
     if (ConfirmDialog(QStringLiteral("Voulez-vous vraiment imprimer cette image ?            "),
                       TMsgDlgType::Confirmation, mbYes | mbNo) != mrYes)
         return;
-    if (QuickReportImage)
+    if (PrintPictureHook)
+        PrintPictureHook(ImageDUO->Picture());
+    else if (QuickReportImage)
         QuickReportImage->PrintPicture(ImageDUO->Picture());
 }
 

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -97,6 +98,10 @@ public:
     QString PrefetchPath() const { return FPrefetchPath; }
     // Loads served by the prefetch so far.
     int PrefetchHits() const { return FPrefetchHits; }
+
+    // Seam for tests: when set, receives the picture to print in place of the
+    // single-picture report.
+    std::function<void(const TPicture &)> PrintPictureHook;
 
     // Where the context menu opens, in screen coordinates (its top centre).
     QPoint PopupPoint() const;

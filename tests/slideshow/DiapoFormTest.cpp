@@ -186,6 +186,32 @@ TEST_F(DiapoFormTest, ShowingSelectsTheFirstPictureAndRereadsOnlyAnotherFolder)
     EXPECT_TRUE(FErrors.isEmpty());
 }
 
+TEST_F(DiapoFormTest, FolderThatCannotBeEnteredIsReported)
+{
+    MakePictures(1);
+    Show(FDir.path());
+    FForm->hide();
+    Show(FDir.filePath(QStringLiteral("gone")));
+    EXPECT_EQ(FErrors.size(), 1);
+    EXPECT_TRUE(FForm->Image1->Picture().Empty());
+    EXPECT_TRUE(FForm->ImageDUO->Picture().Empty());
+}
+
+TEST_F(DiapoFormTest, BuildSlideComposesImage1sPicture)
+{
+    QImage wide(2000, 500, QImage::Format_RGB32);
+    wide.fill(Qt::red);
+    FForm->SetColor(Qt::black);
+    FForm->Image1->Picture().SetGraphic(std::make_unique<TBitmap>(wide));
+    FForm->BuildSlide();
+    const QImage slide = FForm->Image1->Picture().Graphic()->Image();
+    ASSERT_EQ(slide.size(), QSize(1024, 768));
+    EXPECT_EQ(slide.pixel(0, 133), qRgb(0, 0, 0));
+    EXPECT_EQ(slide.pixel(0, 134), qRgb(255, 0, 0));
+    EXPECT_EQ(slide.pixel(1023, 633), qRgb(255, 0, 0));
+    EXPECT_EQ(slide.pixel(1023, 634), qRgb(0, 0, 0));
+}
+
 TEST_F(DiapoFormTest, EmptyFolderTextKeepsTheListAndPosition)
 {
     MakePictures(3);
@@ -412,6 +438,21 @@ TEST_F(DiapoFormTest, PrintAsksOnlyWithAPictureAndStopsTheAdvance)
     EXPECT_FALSE(FForm->Timer1->isActive());
 }
 
+TEST_F(DiapoFormTest, PrintOnYesHandsOverThePictureAsLoaded)
+{
+    WritePicture(Path(QStringLiteral("a.png")), 1500, 40, Qt::cyan);
+    Show(FDir.path());
+    MessageDlgResponder = [](QMessageBox &) { return mrYes; };
+    int printed = 0;
+    FForm->PrintPictureHook = [&](const TPicture &picture) {
+        ++printed;
+        EXPECT_EQ(picture.Width(), 1500);
+        EXPECT_EQ(picture.Height(), 40);
+    };
+    FForm->Imprimerlimage1Click();
+    EXPECT_EQ(printed, 1);
+}
+
 TEST_F(DiapoFormTest, CopyPutsThePictureAsLoadedOnTheClipboard)
 {
     QImage picture(300, 900, QImage::Format_RGB32);
@@ -480,11 +521,13 @@ TEST_F(DiapoFormTest, ShortcutsActAndEscapeCloses)
     EXPECT_FALSE(FForm->isVisible());
 }
 
-TEST_F(DiapoFormTest, QuitClosesTheWindow)
+TEST_F(DiapoFormTest, QuitClosesTheWindowAndItsAdvance)
 {
     Show(FDir.path());
+    FForm->Timer1->start();
     FForm->MenuItem12Click();
     EXPECT_FALSE(FForm->isVisible());
+    EXPECT_FALSE(FForm->Timer1->isActive());
 }
 
 TEST_F(DiapoFormTest, NextPictureComesFromThePrefetch)
