@@ -1,0 +1,121 @@
+// TIFF files on libtiff (4.5 or later).
+//
+// Thread safety: libtiff keeps its state in the TIFF handle of each load.
+// Errors and warnings are caught by handlers given to that handle alone
+// (TIFFOpenOptions), never by the process-wide handlers, so loads in several
+// threads neither share nor overwrite each other's messages.
+#include "platform/graphics/TIFFGraphic.h"
+
+#include "platform/graphics/DecodeSupport.h"
+
+#include <QFile>
+
+#include <tiffio.h>
+
+#include <cstdarg>
+#include <cstdio>
+
+using namespace GraphicsDetail;
+
+namespace {
+
+struct Messages
+{
+    char first[256] = {};
+    bool failed = false;
+};
+
+int OnError(TIFF *, void *user, const char *module, const char *fmt, va_list ap)
+{
+    auto *m = static_cast<Messages *>(user);
+    if (!m->failed) {
+        char text[200];
+        std::vsnprintf(text, sizeof text, fmt, ap);
+        std::snprintf(m->first, sizeof m->first, "%s%s%s", module ? module : "", module ? ": " : "", text);
+    }
+    m->failed = true;
+    return 1; // handled: the process-wide handler is not called
+}
+
+int OnWarning(TIFF *, void *, const char *, const char *, va_list)
+{
+    return 1;
+}
+
+struct Handle
+{
+    TIFFOpenOptions *options = nullptr;
+    TIFF *tif = nullptr;
+    ~Handle()
+    {
+        if (tif)
+            TIFFClose(tif);
+        if (options)
+            TIFFOpenOptionsFree(options);
+    }
+};
+
+[[noreturn]] void Fail(const QString &text)
+{
+    throw EInvalidGraphic(text);
+}
+
+} // namespace
+
+void TTIFFGraphic::LoadFromFile(const QString &fileName, QSize)
+{
+    Messages messages;
+    Handle h;
+    h.options = TIFFOpenOptionsAlloc();
+    if (!h.options)
+        Fail(QStringLiteral("Out of memory reading a TIFF picture."));
+    TIFFOpenOptionsSetErrorHandlerExtR(h.options, OnError, &messages);
+    TIFFOpenOptionsSetWarningHandlerExtR(h.options, OnWarning, nullptr);
+    // No single allocation of libtiff beyond what the largest allowed
+    // picture needs.
+    TIFFOpenOptionsSetMaxSingleMemAlloc(h.options, tmsize_t(MaxDecodePixels) * 4);
+
+    // "m": read, not map, so that a file shrinking under us cannot fault.
+    h.tif = TIFFOpenExt(QFile::encodeName(fileName).constData(), "rm", h.options);
+    if (!h.tif)
+        Fail(QStringLiteral("Invalid TIFF file."));
+    TIFF *tif = h.tif;
+
+    uint32_t width = 0, height = 0;
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height)
+        || width == 0 || height == 0)
+        Fail(QStringLiteral("Invalid TIFF file."));
+    if (!SizeAllowed(width, height))
+        Fail(TooLargeText(width, height));
+
+    char reason[1024] = {};
+    if (!TIFFRGBAImageOK(tif, reason))
+        Fail(QStringLiteral("Unsupported TIFF file: %1.").arg(QString::fromLatin1(reason)));
+    TIFFRGBAImage rgba;
+    if (!TIFFRGBAImageBegin(&rgba, tif, 1, reason))
+        Fail(QStringLiteral("Unsupported TIFF file: %1.").arg(QString::fromLatin1(reason)));
+    // Asking for the file's own orientation gives the rows as stored; the
+    // picture is turned upright below (libtiff itself only flips).
+    const int orientation = rgba.orientation;
+    rgba.req_orientation = rgba.orientation;
+
+    QImage image(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) {
+        TIFFRGBAImageEnd(&rgba);
+        Fail(QStringLiteral("Out of memory reading a TIFF picture."));
+    }
+    // The pixels come packed as 0xAABBGGRR with alpha premultiplied, one
+    // uint32 per pixel, rows contiguous (a 32-bit QImage has no padding).
+    auto *raster = reinterpret_cast<uint32_t *>(image.bits());
+    const int ok = TIFFRGBAImageGet(&rgba, raster, width, height);
+    TIFFRGBAImageEnd(&rgba);
+    if (!ok || messages.failed)
+        Fail(messages.first[0] ? QStringLiteral("Invalid TIFF file: %1.").arg(QString::fromLatin1(messages.first))
+                               : QStringLiteral("Invalid TIFF file."));
+    const qint64 count = qint64(width) * height;
+    for (qint64 i = 0; i < count; ++i) {
+        const uint32_t p = raster[i];
+        raster[i] = (p & 0xff00ff00u) | ((p & 0xffu) << 16) | ((p >> 16) & 0xffu);
+    }
+    SetImage(FinishPixels(Upright(std::move(image), orientation)));
+}
