@@ -29,9 +29,9 @@ QString Sample(const char *name)
     return SamplesDir() + QLatin1Char('/') + QLatin1String(name);
 }
 
-QString Fixture(const char *name)
+QString Fixture(const QString &name)
 {
-    return FixturesDir() + QStringLiteral("/graphics/") + QLatin1String(name);
+    return FixturesDir() + QStringLiteral("/graphics/") + name;
 }
 
 // The most derived of our exception classes.
@@ -195,3 +195,139 @@ INSTANTIATE_TEST_SUITE_P(SamplesAndDamagedFiles, DecodeTable, ::testing::ValuesI
                                      c = '_';
                              return name;
                          });
+
+// The 3 x 2 fixture stored with each TIFF orientation: stored (x, y) must
+// land where the orientation's definition puts it.
+TEST(Orientation, TiffPicturesAreGivenUpright)
+{
+    const QRgb stored[2][3] = {{qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)},
+                               {qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(255, 255, 0)}};
+    const int W = 3, H = 2;
+    for (int o = 1; o <= 8; ++o) {
+        SCOPED_TRACE(o);
+        TPicture picture;
+        ASSERT_NO_THROW(picture.LoadFromFile(Fixture(QStringLiteral("orient%1.tif").arg(o))));
+        const bool swapped = o >= 5;
+        ASSERT_EQ(picture.Width(), swapped ? H : W);
+        ASSERT_EQ(picture.Height(), swapped ? W : H);
+        const QImage &image = picture.Graphic()->Image();
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                QPoint at;
+                switch (o) {
+                case 1: at = {x, y}; break;                 // row 0 top, column 0 left
+                case 2: at = {W - 1 - x, y}; break;         // row 0 top, column 0 right
+                case 3: at = {W - 1 - x, H - 1 - y}; break; // row 0 bottom, column 0 right
+                case 4: at = {x, H - 1 - y}; break;         // row 0 bottom, column 0 left
+                case 5: at = {y, x}; break;                 // row 0 left, column 0 top
+                case 6: at = {H - 1 - y, x}; break;         // row 0 right, column 0 top
+                case 7: at = {H - 1 - y, W - 1 - x}; break; // row 0 right, column 0 bottom
+                case 8: at = {y, W - 1 - x}; break;         // row 0 left, column 0 bottom
+                }
+                EXPECT_EQ(image.pixel(at), stored[y][x]) << "stored " << x << "," << y;
+            }
+    }
+}
+
+// The portrait sample is stored 800 x 600 on its side with EXIF orientation
+// 6; upright it is 600 x 800 with a red band at its top and dark hills below.
+TEST(Orientation, ExifRotatedJpegIsGivenUpright)
+{
+    for (QSize within : {QSize(), QSize(159, 159)}) {
+        SCOPED_TRACE(within.width());
+        TPicture picture;
+        picture.LoadFromFile(Sample("portrait.jpg"), within);
+        EXPECT_EQ(picture.Width(), 600);
+        EXPECT_EQ(picture.Height(), 800);
+        const QImage &image = picture.Graphic()->Image();
+        EXPECT_LT(image.width(), image.height());
+        const auto at = [&](double fx, double fy) {
+            return QColor(image.pixel(int(fx * (image.width() - 1)), int(fy * (image.height() - 1))));
+        };
+        for (double fx : {0.05, 0.5, 0.95}) {
+            EXPECT_GT(at(fx, 0.03).red(), 180) << fx;   // the band spans the top
+            EXPECT_LT(at(fx, 0.03).green(), 60) << fx;
+            EXPECT_LT(at(fx, 0.98).lightness(), 60) << fx; // the hills the bottom
+        }
+    }
+}
+
+TEST(ReducedSize, ScaleIsTheSmallestThatStillCoversTheFittedPicture)
+{
+    struct Case { QSize full, within; int denominator; };
+    for (const Case &c : {Case{{800, 600}, {}, 1}, Case{{800, 600}, {100, 100}, 8}, Case{{800, 600}, {101, 101}, 4},
+                          Case{{800, 600}, {200, 200}, 4}, Case{{800, 600}, {201, 151}, 2}, Case{{800, 600}, {201, 150}, 4}, Case{{800, 600}, {400, 300}, 2},
+                          Case{{800, 600}, {401, 1000}, 1}, Case{{800, 600}, {1600, 1200}, 1}, Case{{4000, 3000}, {159, 159}, 8},
+                          Case{{4000, 3000}, {1024, 768}, 2}, Case{{600, 800}, {159, 159}, 4}, Case{{801, 601}, {101, 76}, 8},
+                          Case{{800, 600}, {0, 0}, 1}}) {
+        EXPECT_EQ(TJPEGImage::ScaleDenominator(c.full, c.within), c.denominator)
+            << c.full.width() << "x" << c.full.height() << " within " << c.within.width() << "x" << c.within.height();
+    }
+}
+
+TEST(ReducedSize, ReportsTheFullSizeAndCoversTheShownSize)
+{
+    struct Case { const char *file; QSize within; QSize full; QSize decoded; };
+    for (const Case &c : {Case{"paysage.jpg", {100, 100}, {800, 600}, {100, 75}},
+                          Case{"paysage.jpg", {159, 159}, {800, 600}, {200, 150}},
+                          Case{"paysage.jpg", {1024, 768}, {800, 600}, {800, 600}},
+                          Case{"portrait.jpg", {100, 100}, {600, 800}, {75, 100}},
+                          Case{"vallee.pcd", {100, 100}, {768, 512}, {768, 512}},
+                          Case{"disques.png", {100, 100}, {400, 300}, {400, 300}},
+                          Case{"calques.psd", {100, 100}, {640, 480}, {640, 480}}}) {
+        SCOPED_TRACE(c.file);
+        TPicture picture;
+        picture.LoadFromFile(Sample(c.file), c.within);
+        EXPECT_EQ(picture.Width(), c.full.width());
+        EXPECT_EQ(picture.Height(), c.full.height());
+        EXPECT_EQ(picture.Graphic()->Image().size(), c.decoded);
+    }
+    // A reduced JPEG still shows the same picture: its sky is the full one's.
+    TPicture full, small;
+    full.LoadFromFile(Sample("paysage.jpg"));
+    small.LoadFromFile(Sample("paysage.jpg"), QSize(100, 100));
+    EXPECT_NEAR(QColor(small.Graphic()->Image().pixel(50, 2)).blue(), QColor(full.Graphic()->Image().pixel(400, 16)).blue(), 12);
+}
+
+TEST(Threads, DecodingTheSamplesInParallelGivesTheSamePixels)
+{
+    const char *files[] = {"paysage.jpg", "portrait.jpg", "etoile.gif", "disques.png", "mosaique.bmp",
+                           "coucher.tga", "calques.psd", "degrade.tif", "vallee.pcd", "dessin.pcx"};
+    std::vector<QImage> reference;
+    for (const char *f : files) {
+        TPicture picture;
+        picture.LoadFromFile(Sample(f));
+        reference.push_back(picture.Graphic()->Image());
+    }
+    constexpr int Threads = 8, Rounds = 3;
+    std::atomic<int> mismatches{0}, failures{0};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < Threads; ++t)
+        pool.emplace_back([&, t] {
+            for (int round = 0; round < Rounds; ++round)
+                for (size_t i = 0; i < std::size(files); ++i) {
+                    const size_t k = (i + size_t(t)) % std::size(files); // each thread in its own order
+                    try {
+                        TPicture picture;
+                        picture.LoadFromFile(Sample(files[k]));
+                        if (picture.Graphic()->Image() != reference[k])
+                            ++mismatches;
+                        // A damaged file at the same time: errors stay with their own load.
+                        TPicture bad;
+                        try {
+                            bad.LoadFromFile(Fixture(QStringLiteral("short.tif")));
+                            ++failures;
+                        } catch (const EInvalidGraphic &e) {
+                            if (!e.Message().contains(QLatin1String("got 130 bytes")))
+                                ++failures;
+                        }
+                    } catch (...) {
+                        ++failures;
+                    }
+                }
+        });
+    for (std::thread &t : pool)
+        t.join();
+    EXPECT_EQ(mismatches.load(), 0);
+    EXPECT_EQ(failures.load(), 0);
+}
