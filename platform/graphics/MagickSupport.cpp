@@ -9,7 +9,8 @@
 // ImageMagick policy may lower further) are set once.
 //
 // Thread safety: MagickCoreGenesis runs once for the process under
-// std::call_once, before any other MagickCore call; after it, MagickCore is
+// std::call_once, before any other MagickCore call (PrepareDecoders() lets
+// the program do it on its main thread at start-up); after it, MagickCore is
 // thread-safe as long as each thread uses its own ImageInfo, ExceptionInfo
 // and Image, which every load here makes for itself. Each load is
 // single-threaded inside (thread resource 1): parallelism comes from the
@@ -24,18 +25,28 @@
 
 #include <magick/MagickCore.h>
 
+#include <clocale>
 #include <cstring>
+#include <string>
 #include <mutex>
 
 namespace GraphicsDetail {
 
 namespace {
 
+} // namespace
+
 void StartMagick()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        // MagickCoreGenesis sets the C locale of the process; the program's
+        // own (set up by Qt) is put back.
+        const char *current = std::setlocale(LC_ALL, nullptr);
+        const std::string saved = current ? current : "";
         MagickCoreGenesis("vortane", MagickFalse); // no signal handlers of its own
+        if (!saved.empty())
+            std::setlocale(LC_ALL, saved.c_str());
         // No side beyond what the four formats can hold (PCX and Targa
         // store sides in 16 bits); the area is checked by the ping below.
         SetMagickResourceLimit(WidthResource, 65535);
@@ -45,6 +56,8 @@ void StartMagick()
         SetMagickResourceLimit(ThreadResource, 1);
     });
 }
+
+namespace {
 
 struct Session
 {

@@ -14,6 +14,9 @@ struct MagickRequest
     bool firstSceneOnly;      // ask the coder for its first image only
 };
 
+// Starts MagickCore for the process (once; later calls return at once).
+void StartMagick();
+
 // The file's picture in the program's pixel formats. Throws EInvalidGraphic
 // with an English message.
 QImage ReadWithMagick(const QString &fileName, const MagickRequest &request);

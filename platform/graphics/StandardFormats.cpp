@@ -4,6 +4,7 @@
 #include "platform/graphics/GIFImage.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/JPEGImage.h"
+#include "platform/graphics/MagickSupport.h"
 #include "platform/graphics/PCDGraphic.h"
 #include "platform/graphics/PCXGraphic.h"
 #include "platform/graphics/PNGObject.h"
@@ -38,4 +39,10 @@ void RegisterStandardFileFormats()
     TPicture::RegisterFileFormat(QStringLiteral("psd"), QStringLiteral("Photoshop images"), Make<TPSDGraphic>());
     TPicture::RegisterFileFormat(QStringLiteral("tga"), QStringLiteral("Truevision images"), Make<TTargaGraphic>());
     TPicture::RegisterFileFormat(QStringLiteral("tif"), QStringLiteral("TIFF images"), Make<TTIFFGraphic>());
+}
+
+void PrepareDecoders()
+{
+    TPicture::HasFileFormat(QStringLiteral("bmp")); // the registry, with the decoders above
+    GraphicsDetail::StartMagick();
 }

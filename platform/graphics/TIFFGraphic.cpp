@@ -60,6 +60,15 @@ struct Handle
     throw EInvalidGraphic(text);
 }
 
+// "Invalid TIFF file: <libtiff's words>." with a single final full stop.
+QString WithReason(const char *prefix, const char *reason)
+{
+    QString text = QString::fromLatin1(reason).trimmed();
+    while (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return QStringLiteral("%1: %2.").arg(QLatin1String(prefix), text);
+}
+
 } // namespace
 
 void TTIFFGraphic::LoadFromFile(const QString &fileName, QSize)
@@ -90,10 +99,10 @@ void TTIFFGraphic::LoadFromFile(const QString &fileName, QSize)
 
     char reason[1024] = {};
     if (!TIFFRGBAImageOK(tif, reason))
-        Fail(QStringLiteral("Unsupported TIFF file: %1.").arg(QString::fromLatin1(reason)));
+        Fail(WithReason("Unsupported TIFF file", reason));
     TIFFRGBAImage rgba;
     if (!TIFFRGBAImageBegin(&rgba, tif, 1, reason))
-        Fail(QStringLiteral("Unsupported TIFF file: %1.").arg(QString::fromLatin1(reason)));
+        Fail(WithReason("Unsupported TIFF file", reason));
     // Asking for the file's own orientation gives the rows as stored; the
     // picture is turned upright below (libtiff itself only flips).
     const int orientation = rgba.orientation;
@@ -110,8 +119,7 @@ void TTIFFGraphic::LoadFromFile(const QString &fileName, QSize)
     const int ok = TIFFRGBAImageGet(&rgba, raster, width, height);
     TIFFRGBAImageEnd(&rgba);
     if (!ok || messages.failed)
-        Fail(messages.first[0] ? QStringLiteral("Invalid TIFF file: %1.").arg(QString::fromLatin1(messages.first))
-                               : QStringLiteral("Invalid TIFF file."));
+        Fail(messages.first[0] ? WithReason("Invalid TIFF file", messages.first) : QStringLiteral("Invalid TIFF file."));
     const qint64 count = qint64(width) * height;
     for (qint64 i = 0; i < count; ++i) {
         const uint32_t p = raster[i];
