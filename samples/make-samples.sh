@@ -48,7 +48,7 @@ convert "$tmp/portrait.png" -rotate -90 -quality 88 -strip "$tmp/side.jpg"
 convert -size 320x240 xc:none \
   -fill '#ffcc00' -stroke '#b36b00' -strokewidth 3 \
   -draw 'polygon 160,20 187,95 265,95 202,142 225,218 160,172 95,218 118,142 55,95 133,95' \
-  -fill none -stroke '#2266cc' -strokewidth 10 -draw 'circle 160,125 160,5' \
+  -fill none -stroke '#2266cc' -strokewidth 10 -draw 'circle 160,120 160,8' \
   -channel A -threshold 50% +channel \
   etoile.gif
 
@@ -57,7 +57,7 @@ convert -size 400x300 xc:none \
   -fill 'rgba(230,40,60,0.85)' -draw 'circle 150,120 150,30' \
   -fill 'rgba(40,180,80,0.85)' -draw 'circle 250,120 250,30' \
   -fill 'rgba(40,90,230,0.85)' -draw 'circle 200,200 200,110' \
-  disques.png
+  -define png:exclude-chunks=date,time disques.png
 
 # 5. BMP: coloured tiles.
 convert -size 400x300 xc:'#f4efe6' \
