@@ -14,6 +14,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <vector>
 
 using namespace GraphicsDetail;
 
@@ -69,6 +70,39 @@ QString WithReason(const char *prefix, const char *reason)
     return QStringLiteral("%1: %2.").arg(QLatin1String(prefix), text);
 }
 
+// A strip-organised, interleaved CMYK picture of 16 bits a sample (an extra
+// alpha sample is ignored); a null image when the file is not one.
+QImage ReadCmyk16(TIFF *tif, uint32_t width, uint32_t height, const Messages &messages)
+{
+    uint16_t photometric = 0, bits = 0, samples = 0, planar = PLANARCONFIG_CONTIG, inkset = INKSET_CMYK;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inkset);
+    if (photometric != PHOTOMETRIC_SEPARATED || bits != 16 || samples < 4 || samples > 5
+        || planar != PLANARCONFIG_CONTIG || inkset != INKSET_CMYK || TIFFIsTiled(tif))
+        return QImage();
+    const tmsize_t lineSize = TIFFScanlineSize(tif);
+    if (lineSize < tmsize_t(width) * samples * 2)
+        return QImage();
+    std::vector<uint16_t> line(size_t(lineSize + 1) / 2);
+    QImage image(int(width), int(height), QImage::Format_RGB32);
+    if (image.isNull())
+        Fail(QStringLiteral("Out of memory reading a TIFF picture."));
+    for (uint32_t y = 0; y < height; ++y) {
+        if (TIFFReadScanline(tif, line.data(), y, 0) < 0 || messages.failed)
+            Fail(messages.first[0] ? WithReason("Invalid TIFF file", messages.first) : QStringLiteral("Invalid TIFF file."));
+        QRgb *out = reinterpret_cast<QRgb *>(image.scanLine(int(y)));
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint16_t *p = &line[size_t(x) * samples];
+            const int k = 255 - (p[3] >> 8);
+            out[x] = qRgb((255 - (p[0] >> 8)) * k / 255, (255 - (p[1] >> 8)) * k / 255, (255 - (p[2] >> 8)) * k / 255);
+        }
+    }
+    return image;
+}
+
 } // namespace
 
 void TTIFFGraphic::LoadFromFile(const QString &fileName, QSize)
@@ -98,11 +132,18 @@ void TTIFFGraphic::LoadFromFile(const QString &fileName, QSize)
         Fail(TooLargeText(width, height));
 
     char reason[1024] = {};
-    if (!TIFFRGBAImageOK(tif, reason))
-        Fail(WithReason("Unsupported TIFF file", reason));
     TIFFRGBAImage rgba;
-    if (!TIFFRGBAImageBegin(&rgba, tif, 1, reason))
-        Fail(WithReason("Unsupported TIFF file", reason));
+    if (!TIFFRGBAImageOK(tif, reason) || !TIFFRGBAImageBegin(&rgba, tif, 1, reason)) {
+        // libtiff's RGBA interface takes CMYK at 8 bits only; 16-bit CMYK
+        // is read here.
+        QImage cmyk = ReadCmyk16(tif, width, height, messages);
+        if (cmyk.isNull())
+            Fail(WithReason("Unsupported TIFF file", reason));
+        uint16_t orientation = ORIENTATION_TOPLEFT;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+        SetImage(FinishPixels(Upright(std::move(cmyk), orientation)));
+        return;
+    }
     // Asking for the file's own orientation gives the rows as stored; the
     // picture is turned upright below (libtiff itself only flips).
     const int orientation = rgba.orientation;
