@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -26,14 +27,23 @@ QString InputPath()
     return path;
 }
 
+// FUZZ_VERBOSE=1 prints the outcome of each load, for looking into an input.
+const bool Verbose = std::getenv("FUZZ_VERBOSE") != nullptr;
+
 void Load(const QString &path, QSize within)
 {
     TPicture picture;
     try {
         picture.LoadFromFile(path, within);
-    } catch (const Exception &) {
+    } catch (const Exception &e) {
+        if (Verbose)
+            std::fprintf(stderr, "load within %dx%d: refused: %s\n", within.width(), within.height(), e.what());
         return; // a refused file is the expected outcome for most inputs
     }
+    if (Verbose)
+        std::fprintf(stderr, "load within %dx%d: %d x %d, image %d x %d\n", within.width(), within.height(),
+                     picture.Width(), picture.Height(), picture.Graphic()->Image().width(),
+                     picture.Graphic()->Image().height());
     // A decoded picture must be consistent.
     const TGraphic *g = picture.Graphic();
     if (!g || g->Width() <= 0 || g->Height() <= 0 || g->Image().isNull())

@@ -5,9 +5,70 @@
 
 #include "platform/graphics/DecodeSupport.h"
 
+#include <QFile>
 #include <QImageReader>
 
+#include <algorithm>
+
 using namespace GraphicsDetail;
+
+namespace {
+
+quint32 Le32(const uchar *p)
+{
+    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+}
+
+quint16 Le16(const uchar *p)
+{
+    return quint16(p[0] | p[1] << 8);
+}
+
+// True when the file holds the pixel data its header claims. Qt's reader
+// keeps a picture whose rows are cut short, so that a header of a few bytes
+// claiming millions of rows would be read as a whole picture.
+bool DataPlausible(const QString &fileName, QSize size)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(34);
+    if (head.size() < 26)
+        return false;
+    const auto *p = reinterpret_cast<const uchar *>(head.constData());
+    const qint64 dataOffset = Le32(p + 10);
+    const quint32 infoSize = Le32(p + 14);
+    int bits = 0;
+    quint32 compression = 0; // BI_RGB
+    if (infoSize == 12) {    // OS/2 1.x header
+        bits = Le16(p + 24);
+    } else {
+        if (head.size() < 30)
+            return false;
+        bits = Le16(p + 28);
+        if (head.size() >= 34)
+            compression = Le32(p + 30);
+    }
+    const qint64 data = file.size() - dataOffset;
+    const qint64 pixels = qint64(size.width()) * size.height();
+    switch (compression) {
+    case 1: // BI_RLE8
+    case 2: // BI_RLE4
+        // A run gives at most 255 pixels for 2 bytes, a jump 255 x 255
+        // pixels for 4.
+        return DataCanHold(pixels, data, 16384.0);
+    case 0: // BI_RGB
+    case 3: // BI_BITFIELDS
+    case 6: { // BI_ALPHABITFIELDS
+        const qint64 rowBytes = (qint64(size.width()) * std::max(bits, 1) + 31) / 32 * 4;
+        return DataCanHold(pixels, data, double(size.width()) / double(rowBytes));
+    }
+    default:
+        return true; // Qt's reader refuses the others
+    }
+}
+
+} // namespace
 
 void TBitmap::LoadFromFile(const QString &fileName, QSize)
 {
@@ -23,6 +84,8 @@ void TBitmap::LoadFromFile(const QString &fileName, QSize)
         throw EInvalidGraphic(invalid);
     if (!SizeAllowed(size.width(), size.height()))
         throw EInvalidGraphic(TooLargeTextFr(size.width(), size.height()));
+    if (!DataPlausible(fileName, size))
+        throw EInvalidGraphic(invalid);
     QImage image = reader.read();
     if (image.isNull())
         throw EInvalidGraphic(invalid);

@@ -5,12 +5,27 @@
 #include <QFile>
 #include <QTransform>
 
+#include <algorithm>
+
 namespace GraphicsDetail {
 
 bool SizeAllowed(qint64 width, qint64 height)
 {
     return width > 0 && height > 0 && width <= MaxDecodePixels && height <= MaxDecodePixels
         && width * height <= MaxDecodePixels;
+}
+
+bool DataCanHold(qint64 pixels, qint64 dataBytes, double pixelsPerByte)
+{
+    if (pixels <= SmallPictureCost)
+        return true;
+    return double(pixels) <= double(std::max<qint64>(dataBytes, 0)) * pixelsPerByte + double(SmallPictureCost);
+}
+
+QString TooLittleDataText(qint64 width, qint64 height, qint64 dataBytes)
+{
+    return QStringLiteral("Damaged picture: %1 x %2 pixels claimed by only %3 bytes of data")
+        .arg(width).arg(height).arg(dataBytes);
 }
 
 QString TooLargeText(qint64 width, qint64 height)

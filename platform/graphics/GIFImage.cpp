@@ -17,6 +17,10 @@ using namespace GraphicsDetail;
 
 namespace {
 
+// Largest canvas (logical screen) a frame may be shown on when the canvas is
+// larger than the frame.
+constexpr qint64 MaxEmptyCanvas = qint64(1) << 24;
+
 struct MemoryInput
 {
     const QByteArray *bytes;
@@ -124,6 +128,18 @@ void TGIFImage::LoadFromFile(const QString &fileName, QSize)
             throw EGIFException(TooLargeText(width, height));
         }
 
+        // LZW at its best makes one 12-bit code of a string of at most 4096
+        // pixels: a frame beyond what the rest of the file can hold is
+        // damaged. Around a frame, the canvas only holds transparent pixels:
+        // a canvas far larger than the frame is refused too, so that a few
+        // bytes cannot claim a picture of hundreds of megapixels.
+        const qint64 rest = bytes->size() - input.position;
+        if (!DataCanHold(frameWidth * frameHeight, rest, 4096.0 / 1.5))
+            throw EGIFException(TooLittleDataText(frameWidth, frameHeight, rest));
+        if (width * height > std::max(frameWidth * frameHeight, MaxEmptyCanvas))
+            throw EGIFException(QStringLiteral("Invalid GIF picture size: a %1 x %2 frame on a %3 x %4 screen")
+                                    .arg(frameWidth).arg(frameHeight).arg(width).arg(height));
+
         const ColorMapObject *map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
         QRgb palette[256];
         for (int i = 0; i < 256; ++i)
@@ -137,7 +153,8 @@ void TGIFImage::LoadFromFile(const QString &fileName, QSize)
         QImage image(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
         if (image.isNull())
             throw EGIFException(QStringLiteral("Out of memory reading a GIF picture"));
-        image.fill(Qt::transparent);
+        if (width > frameWidth || height > frameHeight)
+            image.fill(Qt::transparent); // the frame's own pixels are all written below
 
         std::vector<GifPixelType> line(static_cast<size_t>(frameWidth));
         auto readRow = [&](qint64 row) {

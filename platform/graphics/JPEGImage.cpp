@@ -149,11 +149,15 @@ void TJPEGImage::LoadFromFile(const QString &fileName, QSize shownWithin)
     d->err.pub.emit_message = EmitMessage;
     d->err.pub.output_message = OutputMessage;
 
-    enum Outcome { Decoded, Failed, TooLarge };
+    enum Outcome { Decoded, Failed, TooLarge, TooLittleData };
     volatile Outcome outcome = Failed;
     if (setjmp(d->err.jump) == 0) {
         jpeg_create_decompress(&cinfo);
         d->created = true;
+        // libjpeg's own memory (a progressive picture's coefficients, the
+        // buffers of a multi-scan one) stays within what the largest allowed
+        // picture needs; beyond it, libjpeg fails instead of allocating.
+        cinfo.mem->max_memory_to_use = long(MaxDecodePixels) * 4;
         d->progress.pub.progress_monitor = ProgressMonitor;
         cinfo.progress = &d->progress.pub;
         jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char *>(d->bytes.constData()),
@@ -165,6 +169,14 @@ void TJPEGImage::LoadFromFile(const QString &fileName, QSize shownWithin)
         d->fullHeight = cinfo.image_height;
         if (!SizeAllowed(cinfo.image_width, cinfo.image_height)) {
             outcome = TooLarge;
+        } else if (!DataCanHold(qint64(cinfo.image_width) * cinfo.image_height, d->bytes.size(),
+                                cinfo.arith_code ? 16384.0 : 512.0)) {
+            // Huffman coding takes at least one bit for each 8 x 8 block
+            // (its DC code); arithmetic coding can do better, but not beyond
+            // the bound here. libjpeg forgives a picture cut short by a
+            // marker and makes the rest grey: without this, a few bytes could
+            // keep it busy with hundreds of megapixels.
+            outcome = TooLittleData;
         } else {
             d->orientation = ExifOrientation(&cinfo);
             const QSize upright = UprightSize(QSize(int(cinfo.image_width), int(cinfo.image_height)), d->orientation);
@@ -212,6 +224,8 @@ void TJPEGImage::LoadFromFile(const QString &fileName, QSize shownWithin)
     }
     if (outcome == TooLarge)
         throw EJPEG(TooLargeTextFr(d->fullWidth, d->fullHeight));
+    if (outcome == TooLittleData)
+        ThrowCode(JWRN_JPEG_EOF); // as a file cut short
     if (outcome != Decoded)
         ThrowCode(d->err.code);
 

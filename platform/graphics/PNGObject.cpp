@@ -9,10 +9,10 @@
 
 #include <png.h>
 
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 using namespace GraphicsDetail;
 
@@ -26,7 +26,6 @@ struct Decoder
     qsizetype position = 0;
     char message[256] = {};
     QImage image;
-    std::vector<png_bytep> rows;
     png_uint_32 width = 0, height = 0;
 
     ~Decoder() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
@@ -40,6 +39,39 @@ struct Decoder
 }
 
 void Warning(png_structp, png_const_charp) {}
+
+// True when every chunk up to IEND lies within the file. libpng allocates a
+// chunk's buffer from the length in its header before reading the data, so
+// a few bytes claiming a chunk of 2 GB would cost that much memory before
+// the end of the file is found.
+bool ChunksWithinFile(const QByteArray &bytes)
+{
+    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+    const qint64 size = bytes.size();
+    qint64 at = 8;
+    while (at + 8 <= size) {
+        const qint64 length = qint64(p[at]) << 24 | qint64(p[at + 1]) << 16 | qint64(p[at + 2]) << 8 | p[at + 3];
+        if (at + 12 + length > size)
+            return false;
+        if (std::memcmp(p + at + 4, "IEND", 4) == 0)
+            return true;
+        at += 12 + length;
+    }
+    return false;
+}
+
+// Largest buffer for one ancillary chunk (ICC profiles and texts are far
+// smaller); the picture's rows are read separately, whatever their size.
+constexpr png_alloc_size_t MaxChunkBytes = png_alloc_size_t(16) << 20;
+
+// Deflate makes at most 1032 bytes of each byte: the file must hold at least
+// the filtered rows (a filter byte and the row's bytes each) shrunk by that.
+bool DataCanHold(png_uint_32 width, png_uint_32 height, int bitsPerPixel, qsizetype fileSize)
+{
+    const double rowBytes = 1.0 + std::ceil(double(width) * bitsPerPixel / 8.0);
+    const double pixelsPerByte = 1032.0 * double(width) / rowBytes;
+    return GraphicsDetail::DataCanHold(qint64(width) * height, fileSize, pixelsPerByte);
+}
 
 void Read(png_structp png, png_bytep out, png_size_t length)
 {
@@ -64,6 +96,9 @@ void TPNGObject::LoadFromFile(const QString &fileName, QSize)
     if (d->bytes.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(d->bytes.constData()), 0, 8) != 0)
         throw EPNGError(QStringLiteral("Invalid PNG signature"));
 
+    if (!ChunksWithinFile(d->bytes))
+        throw EPNGError(QStringLiteral("Premature end of PNG data"));
+
     d->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, d.get(), Error, Warning);
     if (!d->png)
         throw EPNGError(QStringLiteral("Out of memory reading a PNG picture"));
@@ -71,17 +106,24 @@ void TPNGObject::LoadFromFile(const QString &fileName, QSize)
     if (!d->info)
         throw EPNGError(QStringLiteral("Out of memory reading a PNG picture"));
 
-    enum Outcome { Decoded, Failed, TooLarge };
+    enum Outcome { Decoded, Failed, TooLarge, TooLittleData };
     volatile Outcome outcome = Failed;
     if (setjmp(png_jmpbuf(d->png)) == 0) {
         png_structp png = d->png;
         png_infop info = d->info;
         png_set_read_fn(png, d.get(), Read);
+        // A chunk (or a compressed text or profile, once inflated) gets no
+        // buffer beyond this: a chunk length read from a hostile file would
+        // otherwise be allocated as it stands.
+        png_set_chunk_malloc_max(png, MaxChunkBytes);
         png_read_info(png, info);
         d->width = png_get_image_width(png, info);
         d->height = png_get_image_height(png, info);
         if (!SizeAllowed(d->width, d->height)) {
             outcome = TooLarge;
+        } else if (!DataCanHold(d->width, d->height, png_get_bit_depth(png, info) * png_get_channels(png, info),
+                                d->bytes.size())) {
+            outcome = TooLittleData;
         } else {
             const int colorType = png_get_color_type(png, info);
             const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
@@ -99,7 +141,7 @@ void TPNGObject::LoadFromFile(const QString &fileName, QSize)
             else
                 png_set_filler(png, 0xff, PNG_FILLER_BEFORE);
 #endif
-            png_set_interlace_handling(png);
+            const int passes = png_set_interlace_handling(png);
             png_read_update_info(png, info);
 
             d->image = QImage(int(d->width), int(d->height), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
@@ -107,16 +149,19 @@ void TPNGObject::LoadFromFile(const QString &fileName, QSize)
                 png_error(png, "Out of memory reading a PNG picture");
             if (png_get_rowbytes(png, info) > size_t(d->image.bytesPerLine()))
                 png_error(png, "Unexpected PNG row size");
-            d->rows.resize(d->height);
-            for (png_uint_32 y = 0; y < d->height; ++y)
-                d->rows[y] = d->image.scanLine(int(y));
-            png_read_image(png, d->rows.data());
+            // Row by row, pass by pass: no table of row pointers, whose size
+            // would follow the picture's height.
+            for (int pass = 0; pass < passes; ++pass)
+                for (png_uint_32 y = 0; y < d->height; ++y)
+                    png_read_row(png, d->image.scanLine(int(y)), nullptr);
             png_read_end(png, nullptr);
             outcome = Decoded;
         }
     }
     if (outcome == TooLarge)
         throw EPNGError(TooLargeText(d->width, d->height));
+    if (outcome == TooLittleData)
+        throw EPNGError(TooLittleDataText(d->width, d->height, d->bytes.size()));
     if (outcome != Decoded)
         throw EPNGError(QString::fromLatin1(d->message));
     SetImage(FinishPixels(std::move(d->image)));

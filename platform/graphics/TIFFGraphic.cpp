@@ -9,9 +9,11 @@
 #include "platform/graphics/DecodeSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -103,6 +105,69 @@ QImage ReadCmyk16(TIFF *tif, uint32_t width, uint32_t height, const Messages &me
     return image;
 }
 
+// The bytes of coded picture data the file holds: the strips' or tiles'
+// byte counts, together never more than the file.
+qint64 CodedBytes(TIFF *tif, qint64 fileSize)
+{
+    const uint32_t count = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    qint64 total = 0;
+    for (uint32_t i = 0; i < count && total < fileSize; ++i) {
+        int err = 0;
+        const uint64_t n = TIFFGetStrileByteCountWithErr(tif, i, &err);
+        if (err)
+            break;
+        total += qint64(std::min<uint64_t>(n, uint64_t(fileSize)));
+    }
+    return std::min(total, fileSize);
+}
+
+// True when the coded data can hold the picture the header claims. libtiff's
+// fax and JPEG decoders forgive missing data (the rest of the picture comes
+// out white or grey), so without this a file of a few bytes could make a
+// picture of hundreds of megapixels.
+bool DataPlausible(TIFF *tif, uint32_t width, uint32_t height, qint64 fileSize, qint64 *coded)
+{
+    uint16_t compression = COMPRESSION_NONE, bits = 1, samples = 1;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    *coded = CodedBytes(tif, fileSize);
+    const qint64 pixels = qint64(width) * height;
+    // The bytes of one pixel as stored (at least one bit).
+    const double pixelBytes = std::max(1.0, double(bits) * std::max<uint16_t>(samples, 1)) / 8.0;
+    // At their best: fax codings take one bit a row (a row like the one
+    // above), PackBits 2 bytes for 128, LZW a 12-bit code for about 4000
+    // bytes, Deflate a byte for 1032, JPEG a bit for each 8 x 8 block of a
+    // component. Other codings (LZMA, ZSTD, ...) get a generous bound.
+    double bytesPerByte = 65536;
+    switch (compression) {
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4:
+    case COMPRESSION_CCITTRLEW:
+        return DataCanHold(pixels, *coded, 8.0 * width);
+    case COMPRESSION_NONE:
+        bytesPerByte = 1;
+        break;
+    case COMPRESSION_PACKBITS:
+        bytesPerByte = 64;
+        break;
+    case COMPRESSION_LZW:
+        bytesPerByte = 4096;
+        break;
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_ADOBE_DEFLATE:
+        bytesPerByte = 1032;
+        break;
+    case COMPRESSION_JPEG:
+    case COMPRESSION_OJPEG:
+        return DataCanHold(pixels, *coded, 512.0);
+    default:
+        break;
+    }
+    return DataCanHold(pixels, *coded, bytesPerByte / pixelBytes);
+}
+
 } // namespace
 
 void TTIFFGraphic::LoadFromFile(const QString &fileName, QSize)
@@ -130,6 +195,9 @@ void TTIFFGraphic::LoadFromFile(const QString &fileName, QSize)
         Fail(QStringLiteral("Invalid TIFF file."));
     if (!SizeAllowed(width, height))
         Fail(TooLargeText(width, height));
+    qint64 coded = 0;
+    if (!DataPlausible(tif, width, height, QFileInfo(fileName).size(), &coded))
+        Fail(WithReason("Invalid TIFF file", TooLittleDataText(width, height, coded).toLatin1().constData()));
 
     char reason[1024] = {};
     TIFFRGBAImage rgba;
