@@ -5,7 +5,10 @@
 # a crash, a leak, a time-out or an out-of-memory input.
 #   fuzz/run.sh [seconds] [target ...]
 # Environment:
-#   FUZZ_WORK=dir       where corpora, logs and crashes go (build/fuzz/runs)
+#   FUZZ_BUILD=dir      where the targets are built (build/fuzz); a long run
+#                       gets a build of its own, so that rebuilding the
+#                       targets meanwhile does not change the running ones
+#   FUZZ_WORK=dir       where corpora, logs and crashes go ($FUZZ_BUILD/runs)
 #   FUZZ_KEEP_GOING=1   for long runs: a target goes on after a crash, a
 #                       time-out or an out-of-memory input (libFuzzer's fork
 #                       mode); every one of them is still saved and counted
@@ -19,7 +22,7 @@ shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(bmp gif jpg pcd pcx png psd tga tif)
 
-build=build/fuzz
+build=${FUZZ_BUILD:-build/fuzz}
 if [ ! -f $build/build.ninja ]; then
   CC=clang CXX=clang++ cmake -S fuzz -B $build -G Ninja >/dev/null || exit 1
 fi
