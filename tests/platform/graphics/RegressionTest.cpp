@@ -1,0 +1,88 @@
+// Files that once made a decoder misbehave (found by fuzzing the decoders,
+// see fuzz/), and what loading them gives now. Each row is named after the
+// fault it catches; the files are in tests/fixtures/graphics/regressions/.
+// Each is loaded as the grid and the slideshow load pictures: at full size
+// and reduced.
+#include "platform/graphics/Graphics.h"
+
+#include "TestSupport.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include <string>
+
+namespace {
+
+struct Reproducer
+{
+    const char *fault; // the test's name
+    const char *file;
+    std::string message; // the error the load must raise
+};
+
+void PrintTo(const Reproducer &r, std::ostream *out)
+{
+    *out << r.file;
+}
+
+std::string Jpeg(int code)
+{
+    return "Erreur JPEG #" + std::to_string(code);
+}
+
+const Reproducer Reproducers[] = {
+    // A few bytes claiming a frame of 16384 x 4128 (LZW cannot make that
+    // many pixels of so few bytes): 1.3 GB allocated and filled.
+    {"GifFrameBeyondItsData", "gif-frame-beyond-data.gif",
+     "Damaged picture: 16384 x 4128 pixels claimed by only 59 bytes of data"},
+    // A 141 x 182 frame on a logical screen of 15104 x 9654: the whole
+    // screen was allocated and filled around it.
+    {"GifHugeScreenAroundSmallFrame", "gif-huge-screen-small-frame.gif",
+     "Invalid GIF picture size: a 141 x 182 frame on a 15104 x 9654 screen"},
+    // A G4 fax header of 65312 x 4096 with a few bytes of data: libtiff
+    // forgives the missing rows, so a white picture of 267 megapixels came
+    // out of 178 bytes.
+    {"TiffFaxWithoutData", "tif-fax-without-data.tif",
+     "Invalid TIFF file: Damaged picture: 65312 x 4096 pixels claimed by only 170 bytes of data."},
+    // A JPEG frame far larger than its entropy data: libjpeg makes the rest
+    // of the picture grey after the data ends in a marker.
+    {"JpegGreyRestOfPicture", "jpg-grey-rest-of-picture.jpg", Jpeg(JWRN_JPEG_EOF)},
+    // A chunk header claiming 1.7 GB in a file of a few dozen bytes: libpng
+    // allocated the chunk's buffer before reading its data.
+    {"PngChunkBeyondFile", "png-chunk-beyond-file.png", "Premature end of PNG data"},
+    // A bitmap header claiming 6 million rows of 13 pixels with a few rows
+    // of data: Qt's reader keeps a picture whose rows are cut short.
+    {"BmpRowsBeyondFile", "bmp-rows-beyond-file.bmp", "Image bitmap incorrecte"},
+};
+
+class Regression : public ::testing::TestWithParam<Reproducer>
+{
+};
+
+} // namespace
+
+TEST_P(Regression, IsRefusedFromItsHeader)
+{
+    const Reproducer &r = GetParam();
+    const QString path = FixturesDir() + QStringLiteral("/graphics/regressions/") + QString::fromLatin1(r.file);
+    ASSERT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    for (QSize within : {QSize(), QSize(159, 159)}) {
+        SCOPED_TRACE(within.width());
+        TPicture picture;
+        try {
+            picture.LoadFromFile(path, within);
+            ADD_FAILURE() << "decoded " << picture.Width() << " x " << picture.Height();
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.Message().toStdString(), r.message);
+        }
+        EXPECT_TRUE(picture.Empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FuzzFindings, Regression, ::testing::ValuesIn(Reproducers),
+                         [](const ::testing::TestParamInfo<Reproducer> &info) { return std::string(info.param.fault); });
