@@ -38,16 +38,17 @@ bool DataPlausible(const QString &fileName, QSize size)
     const auto *p = reinterpret_cast<const uchar *>(head.constData());
     const qint64 dataOffset = Le32(p + 10);
     const quint32 infoSize = Le32(p + 14);
+    // As Qt's reader takes them: the Windows (and OS/2 2.x) headers by
+    // their sizes, anything else as the OS/2 1.x header of 16-bit sides.
     int bits = 0;
     quint32 compression = 0; // BI_RGB
-    if (infoSize == 12) {    // OS/2 1.x header
-        bits = Le16(p + 24);
-    } else {
-        if (head.size() < 30)
+    if (infoSize == 40 || infoSize == 64 || infoSize == 108 || infoSize == 124) {
+        if (head.size() < 34)
             return false;
         bits = Le16(p + 28);
-        if (head.size() >= 34)
-            compression = Le32(p + 30);
+        compression = Le32(p + 30);
+    } else {
+        bits = Le16(p + 24);
     }
     const qint64 data = file.size() - dataOffset;
     const qint64 pixels = qint64(size.width()) * size.height();
@@ -57,14 +58,10 @@ bool DataPlausible(const QString &fileName, QSize size)
         // A run gives at most 255 pixels for 2 bytes, a jump 255 x 255
         // pixels for 4.
         return DataCanHold(pixels, data, 16384.0);
-    case 0: // BI_RGB
-    case 3: // BI_BITFIELDS
-    case 6: { // BI_ALPHABITFIELDS
-        const qint64 rowBytes = (qint64(size.width()) * std::max(bits, 1) + 31) / 32 * 4;
+    default: { // BI_RGB, BI_BITFIELDS: rows as they stand
+        const qint64 rowBytes = (qint64(size.width()) * std::clamp(bits, 1, 32) + 31) / 32 * 4;
         return DataCanHold(pixels, data, double(size.width()) / double(rowBytes));
     }
-    default:
-        return true; // Qt's reader refuses the others
     }
 }
 

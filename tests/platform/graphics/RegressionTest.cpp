@@ -58,6 +58,9 @@ const Reproducer Reproducers[] = {
     // A bitmap header claiming 6 million rows of 13 pixels with a few rows
     // of data: Qt's reader keeps a picture whose rows are cut short.
     {"BmpRowsBeyondFile", "bmp-rows-beyond-file.bmp", "Image bitmap incorrecte"},
+    // A header of unknown size, which Qt's reader takes as the old OS/2
+    // header of 16-bit sides: 17151 x 12877 pixels from 157 bytes.
+    {"BmpUnknownHeaderSize", "bmp-unknown-header-size.bmp", "Image bitmap incorrecte"},
 };
 
 class Regression : public ::testing::TestWithParam<Reproducer>
