@@ -32,10 +32,14 @@ const bool Verbose = std::getenv("FUZZ_VERBOSE") != nullptr;
 
 void Load(const QString &path, QSize within)
 {
+    // A failed load must leave the container holding what it held.
     TPicture picture;
+    picture.SetGraphic(std::make_unique<TBitmap>(1, 1));
     try {
         picture.LoadFromFile(path, within);
     } catch (const Exception &e) {
+        if (!picture.Graphic() || picture.Width() != 1 || picture.Height() != 1)
+            std::abort();
         if (Verbose)
             std::fprintf(stderr, "load within %dx%d: refused: %s\n", within.width(), within.height(), e.what());
         return; // a refused file is the expected outcome for most inputs
