@@ -10,7 +10,7 @@
 
 #include "platform/graphics/DecodeSupport.h"
 
-#include <QtEndian>
+#include <QFile>
 
 #include <csetjmp>
 #include <cstdio>
@@ -92,7 +92,7 @@ struct Decoder
     jpeg_decompress_struct cinfo;
     ErrorManager err;
     Progress progress;
-    QByteArray bytes;
+    FILE *file = nullptr;
     QImage image;
     std::vector<JSAMPLE> cmykLine;
     bool created = false;
@@ -104,6 +104,8 @@ struct Decoder
     {
         if (created)
             jpeg_destroy_decompress(&cinfo);
+        if (file)
+            std::fclose(file);
     }
 };
 
@@ -134,14 +136,9 @@ int TJPEGImage::ScaleDenominator(QSize fullUpright, QSize shownWithin)
 void TJPEGImage::LoadFromFile(const QString &fileName, QSize shownWithin)
 {
     auto d = std::make_unique<Decoder>();
-    {
-        std::optional<QByteArray> bytes = ReadWholeFile(fileName);
-        if (!bytes)
-            ThrowCode(JERR_INPUT_EOF);
-        d->bytes = std::move(*bytes);
-    }
-    if (d->bytes.isEmpty())
-        ThrowCode(JERR_INPUT_EMPTY);
+    d->file = std::fopen(QFile::encodeName(fileName).constData(), "rb");
+    if (!d->file)
+        ThrowCode(JERR_FILE_READ);
 
     jpeg_decompress_struct &cinfo = d->cinfo;
     cinfo.err = jpeg_std_error(&d->err.pub);
@@ -156,8 +153,7 @@ void TJPEGImage::LoadFromFile(const QString &fileName, QSize shownWithin)
         d->created = true;
         d->progress.pub.progress_monitor = ProgressMonitor;
         cinfo.progress = &d->progress.pub;
-        jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char *>(d->bytes.constData()),
-                     static_cast<unsigned long>(d->bytes.size()));
+        jpeg_stdio_src(&cinfo, d->file);
         jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
         jpeg_read_header(&cinfo, TRUE);
 

@@ -7,6 +7,8 @@
 
 #include "platform/graphics/DecodeSupport.h"
 
+#include <QFile>
+
 #include <png.h>
 
 #include <csetjmp>
@@ -22,8 +24,7 @@ struct Decoder
 {
     png_structp png = nullptr;
     png_infop info = nullptr;
-    QByteArray bytes;
-    qsizetype position = 0;
+    QFile file;
     char message[256] = {};
     QImage image;
     std::vector<png_bytep> rows;
@@ -44,10 +45,8 @@ void Warning(png_structp, png_const_charp) {}
 void Read(png_structp png, png_bytep out, png_size_t length)
 {
     auto *d = static_cast<Decoder *>(png_get_io_ptr(png));
-    if (qsizetype(length) > d->bytes.size() - d->position)
+    if (d->file.read(reinterpret_cast<char *>(out), qint64(length)) != qint64(length))
         png_error(png, "Premature end of PNG data");
-    std::memcpy(out, d->bytes.constData() + d->position, length);
-    d->position += qsizetype(length);
 }
 
 } // namespace
@@ -55,13 +54,11 @@ void Read(png_structp png, png_bytep out, png_size_t length)
 void TPNGObject::LoadFromFile(const QString &fileName, QSize)
 {
     auto d = std::make_unique<Decoder>();
-    {
-        std::optional<QByteArray> bytes = ReadWholeFile(fileName);
-        if (!bytes)
-            throw EPNGError(QStringLiteral("Cannot read the PNG file"));
-        d->bytes = std::move(*bytes);
-    }
-    if (d->bytes.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(d->bytes.constData()), 0, 8) != 0)
+    d->file.setFileName(fileName);
+    if (!d->file.open(QIODevice::ReadOnly))
+        throw EPNGError(QStringLiteral("Cannot read the PNG file"));
+    png_byte signature[8];
+    if (d->file.read(reinterpret_cast<char *>(signature), 8) != 8 || png_sig_cmp(signature, 0, 8) != 0)
         throw EPNGError(QStringLiteral("Invalid PNG signature"));
 
     d->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, d.get(), Error, Warning);
@@ -77,6 +74,7 @@ void TPNGObject::LoadFromFile(const QString &fileName, QSize)
         png_structp png = d->png;
         png_infop info = d->info;
         png_set_read_fn(png, d.get(), Read);
+        png_set_sig_bytes(png, 8);
         png_read_info(png, info);
         d->width = png_get_image_width(png, info);
         d->height = png_get_image_height(png, info);
