@@ -163,6 +163,7 @@ std::vector<Row> Rows()
         // Damaged and hostile files.
         Fails("f:truncated.jpg", "EJPEG", Jpeg(JWRN_JPEG_EOF)),
         Fails("f:empty.jpg", "EJPEG", Jpeg(JERR_INPUT_EMPTY)),
+        Fails("f:many-scans.jpg", "EJPEG", Jpeg(JWRN_BOGUS_PROGRESSION)), // 1200 scans: refused past 1000
         Fails("f:huge.jpg", "EJPEG", QStringLiteral("Image trop grande : 30000 x 30000 pixels (au plus 400 mégapixels)")),
         Fails("f:badcrc.png", "EPNGError", QStringLiteral("IHDR: CRC error")),
         Fails("f:truncated.png", "EPNGError", QStringLiteral("Premature end of PNG data")),
