@@ -34,6 +34,7 @@ struct ErrorManager
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     int code = 0;
+    int endOfDataAt = -1; // output row at which the data ran out, if it did
 };
 
 [[noreturn]] void ErrorExit(j_common_ptr cinfo)
@@ -43,13 +44,20 @@ struct ErrorManager
     std::longjmp(err->jump, 1);
 }
 
-// Warnings are ignored, except the end of data in the middle of the picture:
-// a truncated file is a damaged file.
+// Warnings are ignored, except the end of the data before the picture is
+// complete: a truncated file is a damaged file. The decoder reads a little
+// ahead, so the end of a file that only lacks its end-of-image marker is met
+// while the last rows are still being decoded; where the data ended is noted
+// here and judged once the rows are out (see LoadFromFile).
 void EmitMessage(j_common_ptr cinfo, int level)
 {
     auto *err = reinterpret_cast<ErrorManager *>(cinfo->err);
-    if (level < 0 && err->pub.msg_code == JWRN_JPEG_EOF)
-        ErrorExit(cinfo);
+    if (level < 0 && err->pub.msg_code == JWRN_JPEG_EOF && err->endOfDataAt < 0) {
+        const auto *dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
+        if (dinfo->output_height == 0) // still in the headers
+            ErrorExit(cinfo);
+        err->endOfDataAt = int(dinfo->output_scanline);
+    }
 }
 
 void OutputMessage(j_common_ptr) {}
@@ -201,6 +209,13 @@ void TJPEGImage::LoadFromFile(const QString &fileName, QSize shownWithin)
                     }
                     out[x] = qRgb(c * k / 255, m * k / 255, yy * k / 255);
                 }
+            }
+            // Data that ran out more than two rows of blocks before the
+            // bottom means rows are missing.
+            const int blockRows = cinfo.max_v_samp_factor * cinfo.min_DCT_scaled_size;
+            if (d->err.endOfDataAt >= 0 && int(cinfo.output_height) - d->err.endOfDataAt > 2 * blockRows) {
+                cinfo.err->msg_code = JWRN_JPEG_EOF;
+                ErrorExit(reinterpret_cast<j_common_ptr>(&cinfo));
             }
             jpeg_finish_decompress(&cinfo);
             outcome = Decoded;
