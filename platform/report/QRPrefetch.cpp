@@ -63,7 +63,12 @@ void TQRPicturePrefetch::Reduce(TPicture &picture, QSize shownWithin)
     const QImage &image = g->Image();
     if (fitted.width() >= full.width() || (image.width() <= fitted.width() && image.height() <= fitted.height()))
         return; // shown at least at full size, or already small enough
-    QImage reduced = image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Smooth scaling needs true colour: palette and one-bit pictures are
+    // turned into it first.
+    const QImage source = image.depth() >= 24 ? image
+                          : image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                          : QImage::Format_RGB32);
+    QImage reduced = source.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     picture.SetGraphic(std::make_unique<TReducedGraphic>(std::move(reduced), full.width(), full.height()));
 }
 

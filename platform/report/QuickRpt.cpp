@@ -103,7 +103,12 @@ QImage ForDevice(const QImage &image, QSize target)
 {
     if (target.isEmpty() || (image.width() <= target.width() && image.height() <= target.height()))
         return image;
-    return image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Smooth scaling needs true colour: palette and one-bit pictures are
+    // turned into it first.
+    const QImage source = image.depth() >= 24 ? image
+                          : image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                          : QImage::Format_RGB32);
+    return source.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 class TPrinterSink : public TQRPageSink
