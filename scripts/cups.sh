@@ -28,9 +28,12 @@ start() {
   # One CUPS-PDF instance of our own, with its own output folder.
   $SUDO mkdir -p "$outdir"
   $SUDO chmod 1777 "$outdir"
+  # Label 2: every file name starts with its job number, so that no job
+  # overwrites another's file.
   conf=/etc/cups/cups-pdf-vortane.conf
-  if [ ! -f "$conf" ] || ! grep -qx "Out $outdir" "$conf"; then
-    $SUDO sh -c "printf 'Out %s\nAnonDirName %s\nLabel 0\nUserUMask 0000\nAnonUMask 0000\nGrp lpadmin\n' '$outdir' '$outdir' > '$conf'"
+  want=$(printf 'Out %s\nAnonDirName %s\nLabel 2\nUserUMask 0000\nAnonUMask 0000\nGrp lpadmin\n' "$outdir" "$outdir")
+  if [ ! -f "$conf" ] || [ "$(cat "$conf")" != "$want" ]; then
+    printf '%s\n' "$want" | $SUDO tee "$conf" >/dev/null
   fi
   if ! lpstat -p "$queue" >/dev/null 2>&1; then
     ppd=$(ls /usr/share/ppd/cups-pdf/CUPS-PDF_noopt.ppd /usr/share/ppd/cups-pdf/*.ppd 2>/dev/null | head -1)

@@ -11,6 +11,9 @@ bash scripts/deps.sh
 export QT_QPA_PLATFORM=offscreen
 
 bash scripts/build.sh release
+# The print system the printing tests print to (skipped where it cannot start).
+bash scripts/cups.sh start || echo "test.sh: no print system, the CUPS printing test will be skipped" >&2
+trap 'bash scripts/cups.sh stop' EXIT
 ctest --test-dir build/release --output-on-failure -j "$(nproc)" --timeout 600
 
 if [ $sanitize = 1 ]; then
