@@ -169,9 +169,15 @@ public:
     void N9minutes1Click();
     void Button2Click();
     void Button3Click();
+    // Sets the slideshow's advance period, switches the advance on and shows
+    // the slideshow; nothing when no folder is open.
+    void StartSlideshow(int periodMs);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
 extern TPrincipalForm *PrincipalForm;
+
+// The settings page's time between pictures: seconds to milliseconds, at least one second.
+int AdvancePeriodFromSeconds(int seconds);
