@@ -12,6 +12,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -125,6 +126,10 @@ void TQRStandardPreview::Run(std::exception_ptr runError)
         ShowHook(*this);
         return;
     }
+    // Maximised; the whole available screen also where no window manager
+    // applies the state.
+    if (const QScreen *screen = this->screen())
+        setGeometry(screen->availableGeometry());
     setWindowState(windowState() | Qt::WindowMaximized);
     if (runError)
         QTimer::singleShot(0, this, [runError] { ShowRunError(runError); });
