@@ -3,8 +3,10 @@
 // through the thumbnail-sheet report, side by side with GraphicsMagick's
 // montage of the same files.
 //
-//   bench_sheet [--generate] [--count N] [--dpi D] [--no-gm] DATA_DIR OUT_DIR
+//   bench_sheet [--generate] [--count N] [--dpi D] [--no-gm] [--preview] DATA_DIR OUT_DIR
 //
+// With --preview, the report produces its preview pages (without showing the
+// window) instead of printing, and gm is not run.
 // With --generate, writes the pictures into DATA_DIR first when they are not
 // there (and does nothing else). The report runs first in a child process of
 // its own, so that each figure is that program's own peak memory.
@@ -136,7 +138,7 @@ ChildRun RunChild(const std::vector<std::string> &args)
 }
 
 // The sheet through the report, in this process.
-int PrintSheet(int argc, char **argv, const QString &dataDir, const QString &pdf, int dpi)
+int PrintSheet(int argc, char **argv, const QString &dataDir, const QString &pdf, int dpi, bool preview)
 {
     TApplication app(argc, argv);
     PrincipalForm = new TPrincipalForm;
@@ -148,7 +150,13 @@ int PrintSheet(int argc, char **argv, const QString &dataDir, const QString &pdf
     QElapsedTimer clock;
     clock.start();
     try {
-        QuickReportMosaic->Print();
+        if (preview) {
+            TQRPageStore pages;
+            if (const std::exception_ptr error = QuickReportMosaic->ProduceInto(pages))
+                std::rethrow_exception(error);
+        } else {
+            QuickReportMosaic->Print();
+        }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", qPrintable(TApplication::ExceptionText(e)));
         return 1;
@@ -164,7 +172,7 @@ int PrintSheet(int argc, char **argv, const QString &dataDir, const QString &pdf
 
 int main(int argc, char **argv)
 {
-    bool generate = false, gm = true, child = false;
+    bool generate = false, gm = true, child = false, preview = false;
     int count = 100, dpi = 300;
     std::vector<std::string> rest;
     for (int i = 1; i < argc; ++i) {
@@ -172,6 +180,7 @@ int main(int argc, char **argv)
         if (a == "--generate") generate = true;
         else if (a == "--no-gm") gm = false;
         else if (a == "--child") child = true;
+        else if (a == "--preview") { preview = true; gm = false; }
         else if (a == "--count" && i + 1 < argc) count = std::atoi(argv[++i]);
         else if (a == "--dpi" && i + 1 < argc) dpi = std::atoi(argv[++i]);
         else rest.push_back(a);
@@ -188,13 +197,18 @@ int main(int argc, char **argv)
     const QString ourPdf = outDir + QStringLiteral("/report-sheet.pdf");
     if (child) {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        return PrintSheet(argc, argv, dataDir, ourPdf, dpi);
+        return PrintSheet(argc, argv, dataDir, ourPdf, dpi, preview);
     }
 
-    std::printf("thumbnail sheet of %d photos of 4000 x 3000 at %d dpi\n", count, dpi);
+    std::printf("thumbnail sheet of %d photos of 4000 x 3000 %s\n", count,
+                preview ? "into the preview's pages" : qPrintable(QStringLiteral("at %1 dpi").arg(dpi)));
     std::fflush(stdout);
-    const ChildRun ours = RunChild({argv[0], "--child", "--dpi", std::to_string(dpi), dataDir.toStdString(),
-                                    outDir.toStdString()});
+    std::vector<std::string> self = {argv[0], "--child", "--dpi", std::to_string(dpi)};
+    if (preview)
+        self.push_back("--preview");
+    self.push_back(dataDir.toStdString());
+    self.push_back(outDir.toStdString());
+    const ChildRun ours = RunChild(self);
     if (ours.status != 0) {
         std::fprintf(stderr, "the report failed\n");
         return 1;
