@@ -49,6 +49,9 @@ void TQRPicturePrefetch::Drop(std::map<int, Entry>::iterator first, std::map<int
 
 void TQRPicturePrefetch::Reset(QSize shownWithin)
 {
+    // The decoders' one-time set-up happens here, on the user-interface
+    // thread, before any worker decodes.
+    PrepareDecoders();
     Drop(FEntries.begin(), FEntries.end());
     FWithin = shownWithin;
 }
