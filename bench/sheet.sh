@@ -5,7 +5,7 @@
 #   bench/sheet.sh [--count N] [--dpi D] [--no-gm]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh release >/dev/null
+cmake --build build/release -j4 --target bench_sheet >/dev/null 2>&1 || bash scripts/build.sh release >/dev/null
 count=100
 args=("$@")
 for ((i = 0; i < ${#args[@]}; i++)); do [ "${args[$i]}" = "--count" ] && count=${args[$((i + 1))]}; done
