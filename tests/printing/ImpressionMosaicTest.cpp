@@ -3,6 +3,7 @@
 #include "PdfCheck.h"
 #include "PrintingFixture.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPageSetupDialog>
@@ -97,10 +98,11 @@ TEST_F(MosaicTest, DataCallbackReadsTheListAtEveryCall)
     EXPECT_TRUE(more);
     EXPECT_EQ(r.FileIndex, 1);
     EXPECT_EQ(r.QRImageNOM->Picture.Width(), 150);
-    // A folder opened meanwhile changes the remaining cells.
+    // A folder opened meanwhile changes the remaining cells, even where its
+    // files have the same names as those decoded ahead from the first one.
     QTemporaryDir other;
-    WritePicture(other.filePath(QStringLiteral("a.png")), 90, 60, Red);
-    WritePicture(other.filePath(QStringLiteral("b.png")), 80, 40, Red);
+    WritePicture(other.filePath(QStringLiteral("000.png")), 90, 60, Red);
+    WritePicture(other.filePath(QStringLiteral("001.png")), 80, 40, Red);
     OpenFolder(other.path());
     r.QuickRepNeedData(&r, more);
     EXPECT_TRUE(more);
@@ -157,6 +159,22 @@ TEST_F(MosaicTest, AnUnknownExtensionStopsTheSheetAfterTheCellsBeforeIt)
     PrincipalForm->Aperuavantimpression2Click();
     EXPECT_EQ(pages, 1);
     EXPECT_EQ(Errors, std::vector<QString>{QStringLiteral("Extension de fichier image inconnue (.PSP)")});
+}
+
+TEST_F(MosaicTest, AFileGoneSinceTheListWasReadStopsTheSheetThere)
+{
+    QTemporaryDir folder;
+    WriteCells(folder.path(), 30);
+    OpenFolder(folder.path());
+    ASSERT_TRUE(QFile::remove(folder.filePath(QStringLiteral("026.png"))));
+    PrintToFiles(50);
+    Guarded([] { QuickReportMosaic->Print(); });
+    EXPECT_EQ(Errors, std::vector<QString>{QStringLiteral("Impossible d'ouvrir le fichier 026.png")});
+    EXPECT_EQ(QuickReportMosaic->FileIndex, 26);
+    ASSERT_EQ(ReadPdfInfo(SheetPdf()).Pages, 2);
+    const QImage second = RenderPdfPage(SheetPdf(), 2, 50);
+    EXPECT_TRUE(Near(ColorAt(second, CellX(0), CellY(1), 50), CellColor(25)));
+    EXPECT_TRUE(Near(ColorAt(second, CellX(0), CellY(2), 50), White));
 }
 
 TEST_F(MosaicTest, PrintCommandAsksFirstAndOnlyWithAFolderOpen)
