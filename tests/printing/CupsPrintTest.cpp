@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QDirIterator>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -78,6 +79,7 @@ TEST_F(CupsPrintTest, ThumbnailSheetAndPictureReachTheQueue)
     EXPECT_TRUE(Near(ColorAt(page, CellX(0), CellY(2) - 10, 50), Qt::white));
     EXPECT_TRUE(Near(ColorAt(page, CellX(1), CellY(0), 50), QColor(255, 128, 0)));
     EXPECT_TRUE(Near(ColorAt(page, CellX(2), CellY(0), 50), Qt::white));
+    QFile::remove(sheet);
 
     before = PdfFiles();
     TPicture picture;
@@ -94,4 +96,5 @@ TEST_F(CupsPrintTest, ThumbnailSheetAndPictureReachTheQueue)
     // Scaled to the box's width, 127 mm high, centred on 148.64 mm.
     EXPECT_TRUE(Near(ColorAt(shot, 105, 148.64, 50), QColor(0, 0, 255)));
     EXPECT_TRUE(Near(ColorAt(shot, 105, 148.64 - 66, 50), Qt::white));
+    QFile::remove(single);
 }
