@@ -19,6 +19,8 @@ class QMenuBar;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPageSetupDialog;
+class QPrintDialog;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
@@ -143,6 +145,9 @@ public:
     void Configurerlimpression1Click();
     void Aperuavantimpression2Click();
     void Imprimerlesvignettes1Click();
+    // The printer dialogs, on the program's shared printer; made on first use.
+    QPrintDialog *PrintDialog1 = nullptr;
+    QPageSetupDialog *PrinterSetupDialog1 = nullptr;
 
     // ----------------------------------------------------------------- slideshow settings (slideshow/PincipalDiaporama.cpp)
     void CreateSettingsPage();
