@@ -5,6 +5,7 @@
 #include "dialogs/Configuration.h"
 #include "dialogs/Internet.h"
 #include "dialogs/Propos.h"
+#include "platform/graphics/Graphics.h"
 #include "printing/ImpressionImage.h"
 #include "printing/ImpressionMosaic.h"
 #include "slideshow/Diapositives.h"
@@ -15,6 +16,9 @@ void InitApplication()
 {
     QApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
     QApplication::setQuitOnLastWindowClosed(false);
+    // The decoders' one-time set-up, on this thread, before any picture is
+    // decoded in parallel.
+    PrepareDecoders();
 }
 
 void CreateForms()
