@@ -10,18 +10,51 @@
 #include "platform/controls/Titlebar.h"
 
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 
 TProposForm *ProposForm = nullptr;
 
 namespace {
 
+// A label whose text, when the font's line is taller than the label (the
+// free fonts standing in for Arial are), is raised so that its ink sits
+// centred in the label instead of losing its descenders.
+class TFittedLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        const QFontMetrics metrics(font());
+        if (metrics.height() <= height()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::WindowText));
+        const QRect ink = metrics.tightBoundingRect(text());
+        const int baseline = (height() - ink.height()) / 2 - ink.top();
+        const int advance = metrics.horizontalAdvance(text());
+        int x = 0;
+        if (alignment() & Qt::AlignHCenter)
+            x = (width() - advance) / 2;
+        else if (alignment() & Qt::AlignRight)
+            x = width() - advance;
+        painter.drawText(QPoint(x, baseline), text());
+    }
+};
+
 QLabel *Text(QWidget *parent, const QString &text, const QRect &box, const QFont &font,
              Qt::Alignment alignment)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new TFittedLabel(text, parent);
     label->setFont(font);
     label->setAlignment(alignment);
     QPalette palette = label->palette();

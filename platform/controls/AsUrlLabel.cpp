@@ -3,6 +3,7 @@
 #include "platform/controls/Application.h"
 
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QUrl>
@@ -74,7 +75,23 @@ void TAsUrlLabel::paintEvent(QPaintEvent *)
     }
     painter.setFont(Font);
     painter.setPen(FontColor);
-    painter.drawText(rect(), int(flags) | Qt::TextSingleLine, Caption);
+    const QFontMetrics metrics(Font);
+    if (metrics.height() <= height()) {
+        painter.drawText(rect(), int(flags) | Qt::TextSingleLine, Caption);
+        return;
+    }
+    // The font's line is taller than the label (the free fonts standing in
+    // for the designed ones are): centre the visible ink of the caption so
+    // that neither its accents nor its descenders are cut.
+    const QRect ink = metrics.tightBoundingRect(Caption);
+    const int baseline = (height() - ink.height()) / 2 - ink.top();
+    const int advance = metrics.horizontalAdvance(Caption);
+    int x = 0;
+    if (flags & Qt::AlignRight)
+        x = width() - advance;
+    else if (flags & Qt::AlignHCenter)
+        x = (width() - advance) / 2;
+    painter.drawText(QPoint(x, baseline), Caption);
 }
 
 void TAsUrlLabel::enterEvent(QEnterEvent *event)

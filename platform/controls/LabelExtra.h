@@ -30,6 +30,9 @@ public:
     // when needed so that every line fits the label's height (the free fonts
     // that stand in for the designed one are taller than it).
     int LinePitch() const;
+    // Horizontal scale a line is drawn at: 1, or less for a line wider than
+    // the label, which is narrowed to fit whole.
+    qreal LineScale(int index) const;
 
     QColor FontColor = Qt::black;
     bool Filled = false;       // paint the shape with FillColor
