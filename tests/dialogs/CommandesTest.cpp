@@ -83,6 +83,10 @@ TEST(CommandForm, ShowsEveryShortcutLineByLine)
         // The lines must fit their columns, or the last ones would be cut off.
         EXPECT_LE(keys->LinePitch() * keys->Lines().size(), keys->height());
         EXPECT_EQ(keys->LinePitch(), actions->LinePitch());
+        // A line too wide for its column is narrowed, never cut; only slightly.
+        for (TLabelExtra *column : {keys, actions})
+            for (int i = 0; i < column->Lines().size(); ++i)
+                EXPECT_GT(column->LineScale(i), 0.8) << column->Lines().at(i).toStdString();
         for (TLabelExtra *column : {keys, actions}) {
             EXPECT_EQ(column->font().family(), QStringLiteral("MS Sans Serif"));
             EXPECT_EQ(column->font().pixelSize(), 11);
