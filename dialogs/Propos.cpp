@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <qdrawutil.h>
 
 TProposForm *ProposForm = nullptr;
 
@@ -184,4 +185,13 @@ void TProposForm::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+// Without its title bar the dialog keeps a dialog frame: a raised edge drawn
+// round its client area, so that it stands out from the window beneath.
+void TProposForm::paintEvent(QPaintEvent *event)
+{
+    QDialog::paintEvent(event);
+    QPainter painter(this);
+    qDrawWinPanel(&painter, rect(), palette(), false);
 }
