@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -20,6 +21,7 @@
 #include <QStackedWidget>
 #include <QThread>
 #include <QThreadPool>
+#include <QWindow>
 
 #include <cstdio>
 
@@ -78,6 +80,23 @@ void CanvasResized(QWidget *canvas, QSize oldSize)
     QCoreApplication::sendEvent(canvas, &event);
 }
 
+// Lets a window that has just been shown reach the screen, handling no user
+// input meanwhile, so that a long open that follows can be watched.
+void LetWindowReachTheScreen(QWidget *window)
+{
+    const QWindow *handle = window->windowHandle();
+    if (!window->isVisible() || !handle || handle->isExposed())
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    while (!handle->isExposed() && clock.elapsed() < 1000) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (!handle->isExposed())
+            QThread::msleep(5);
+    }
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 } // namespace
 
 // --------------------------------------------------------------------------- open
@@ -123,18 +142,28 @@ void TPrincipalForm::OpenPickedFolder(const QString &folder)
             cell->Height = ThumbnailCellSize;
             Thumbnails.push_back(cell);
         }
-        const QSize oldSize = ThumbnailGrid->size();
-        ThumbnailGrid->resize(std::max(clientWidth, 1), GridExtent(layout.Rows));
-        CanvasResized(ThumbnailGrid, oldSize);
 
         const QPalette palette = ScrollBox1->palette();
         const TThumbnailStyle style =
             MakeThumbnailStyle(ThumbnailCellSize, palette.color(ScrollBox1->backgroundRole()),
                                palette.color(QPalette::Dark), ScrollBox1->font());
-        RenderThumbnails(*ThumbnailPaths, Thumbnails, style, *ThumbnailPool, [this](int done, int total) {
-            EStatusBar1->SetSimpleText(QStringLiteral("Chargement des vignettes... %1 / %2").arg(done).arg(total));
-            EStatusBar1->repaint();
-        });
+        // The workers fill the cells; the canvas shows none of them until all
+        // are done (the progress repaint may repaint the whole window).
+        ThumbnailGrid->Cells = nullptr;
+        try {
+            RenderThumbnails(*ThumbnailPaths, Thumbnails, style, *ThumbnailPool, [this](int done, int total) {
+                EStatusBar1->SetSimpleText(
+                    QStringLiteral("Chargement des vignettes... %1 / %2").arg(done).arg(total));
+                EStatusBar1->repaint();
+            });
+        } catch (...) {
+            ThumbnailGrid->Cells = &Thumbnails;
+            throw;
+        }
+        ThumbnailGrid->Cells = &Thumbnails;
+        const QSize oldSize = ThumbnailGrid->size();
+        ThumbnailGrid->resize(std::max(clientWidth, 1), GridExtent(layout.Rows));
+        CanvasResized(ThumbnailGrid, oldSize);
         ThumbnailGrid->update();
     }
 
@@ -162,6 +191,8 @@ void TPrincipalForm::OpenFolder(const QString &folder)
     }
     // A picture (or any other file) opens the folder that holds it.
     const QString path = QDir::cleanPath(info.isDir() ? info.absoluteFilePath() : info.absolutePath());
+    // At start-up the window is shown but not yet on screen.
+    LetWindowReachTheScreen(this);
     OpenPickedFolder(path);
 }
 
@@ -179,6 +210,11 @@ bool TPrincipalForm::BrowseForFolder(const QString &title, QString &folder, cons
     // Qt's own dialog, so that it can be placed.
     picker.setOption(QFileDialog::DontUseNativeDialog);
     picker.setDirectory(QDir::homePath());
+    picker.setLabelText(QFileDialog::LookIn, QStringLiteral("Regarder dans :"));
+    picker.setLabelText(QFileDialog::FileName, QStringLiteral("Dossier :"));
+    picker.setLabelText(QFileDialog::FileType, QStringLiteral("Type :"));
+    picker.setLabelText(QFileDialog::Accept, QStringLiteral("&Choisir"));
+    picker.setLabelText(QFileDialog::Reject, QStringLiteral("Annuler"));
     TPickerPlacer placer(PickerCentre(rect));
     picker.installEventFilter(&placer);
     if (picker.exec() != QDialog::Accepted)

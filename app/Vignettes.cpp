@@ -62,6 +62,9 @@ TThumbnailStyle MakeThumbnailStyle(int cellSize, const QColor &background, const
         const int y = (cellSize - metrics.height()) / 2;
         painter.drawText(x, y + metrics.ascent(), text);
     }
+    // Cells are kept in 24 bits.
+    style.FrameCell.convertTo(QImage::Format_RGB888);
+    style.ErrorCell.convertTo(QImage::Format_RGB888);
     return style;
 }
 
@@ -107,13 +110,13 @@ void RenderThumbnail(const QString &fileName, const TThumbnailStyle &style, TThu
                                                   Qt::SmoothTransformation));
     }
 
-    // Then copy it unscaled into the framed cell. The cell is kept in 24 bits.
+    // Then copy it unscaled into the framed cell.
     QImage result = style.FrameCell.copy();
     {
         QPainter painter(&result);
         painter.drawImage(g.X, g.Y, scaled);
     }
-    cell.Picture = result.convertToFormat(QImage::Format_RGB888);
+    cell.Picture = std::move(result);
 }
 
 void RenderThumbnails(const QStringList &paths, const std::vector<TThumbnail *> &cells,
