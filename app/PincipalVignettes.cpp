@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QLineEdit>
 #include <QResizeEvent>
 #include <QScreen>
@@ -129,7 +130,11 @@ void TPrincipalForm::OpenPickedFolder(const QString &folder)
             ThumbnailPool->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
         }
 
-        // The client width of the empty area, without a scroll bar.
+        // The client width of the empty area, without a scroll bar. The
+        // area's size comes from its page's layout, which a window that has
+        // not been shown yet has not applied.
+        if (QWidget *page = ScrollBox1->parentWidget(); page && page->layout())
+            page->layout()->activate();
         const int clientWidth = ScrollBox1->maximumViewportSize().width();
         const TGridLayout layout = GridLayout(clientWidth, n);
         Thumbnails.reserve(size_t(n));

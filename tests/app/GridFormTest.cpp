@@ -498,3 +498,19 @@ TEST(GridRendering, CellsComeOutInIndexOrderWithProgressMeanwhile)
         EXPECT_EQ(blue, g.Kind == TThumbnailGeometry::tkPicture ? g.Width : 0) << k;
     }
 }
+
+TEST(GridHiddenWindow, LaysOutSixColumnsBeforeTheWindowIsShown)
+{
+    const QString saved = QDir::currentPath();
+    QTemporaryDir dir;
+    for (int i = 0; i < 7; ++i)
+        WritePicture(dir.path() + QStringLiteral("/p%1.png").arg(i), 4, 4);
+    TPrincipalForm form; // never shown
+
+    form.OpenFolder(dir.path());
+
+    ASSERT_EQ(form.Thumbnails.size(), 7u);
+    EXPECT_EQ(form.Thumbnails[5]->Position(), QPoint(807, 2));
+    EXPECT_EQ(form.Thumbnails[6]->Position(), QPoint(2, 163));
+    QDir::setCurrent(saved);
+}
