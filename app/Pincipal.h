@@ -12,6 +12,10 @@
 #include <vector>
 
 class QAction;
+class QCloseEvent;
+class QDialog;
+class QKeyEvent;
+class QMenuBar;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -29,6 +33,7 @@ class TLabelBorder;
 class TThumbnail;
 class TThumbnailGrid;
 class QThreadPool;
+class TXPMenu;
 
 enum class TMsgDlgType;
 
@@ -52,8 +57,10 @@ public:
     QMenu *PopupMenu1 = nullptr;
     THHComp *HHComp1 = nullptr;
     QTimer *Timer1 = nullptr;
+    TXPMenu *XPMenu1 = nullptr;
 
     // Menu bar.
+    QMenuBar *MainMenu1 = nullptr;
     QMenu *Fichier1 = nullptr, *Transition1 = nullptr, *Couleurs1 = nullptr, *Diaporama1 = nullptr,
           *Aide1 = nullptr;
     QAction *Ouvrir1 = nullptr, *Fermer1 = nullptr, *Slectionnerlimprimante1 = nullptr,
@@ -97,6 +104,22 @@ public:
     void Commandes1Click();
     void Index1Click();
     void Image18Click();
+
+    // The application-wide mouse-wheel hook installed by FormCreate: a wheel
+    // event for any of the program's windows scrolls ScrollBox1 by one cell
+    // pitch and goes no further. Returns true when it took the event.
+    bool AppMessage(QObject *receiver, QEvent *event);
+    // Menu shortcut matching for key presses in the main window: the first
+    // item of MainMenu1 (menu order, depth first) with the key runs. Returns
+    // true when an item answered the key.
+    bool IsShortCut(QKeyEvent *event);
+
+    // Seam for tests: called with the handler's name before a menu item,
+    // toolbar picture or shortcut runs it; the handler runs only when it
+    // returns true.
+    std::function<bool(const char *handlerName)> HandlerTrace;
+    // Seam for tests: shows the small dialogs in place of running them modally.
+    std::function<void(QDialog &dialog)> ShowModalHook;
 
     // ----------------------------------------------------------------- folder scan and grid (PincipalVignettes.cpp)
     void Image17Click();
@@ -174,9 +197,27 @@ public:
     void N9minutes1Click();
     void Button2Click();
     void Button3Click();
+    // Sets the slideshow's advance period, switches the advance on and shows
+    // the slideshow; nothing when no folder is open.
+    void StartSlideshow(int periodMs);
+
+signals:
+    // The window has closed, which ends the program.
+    void Closed();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void CreateToolbar(QWidget *client);
+    void CreateMenus();
+    void RunHandler(const char *name, void (TPrincipalForm::*handler)());
+    void ShowCentred(QDialog *dialog);
+    bool FAppMessageInstalled = false;
 };
 
 extern TPrincipalForm *PrincipalForm;
+
+// The settings page's time between pictures: seconds to milliseconds, at least one second.
+int AdvancePeriodFromSeconds(int seconds);

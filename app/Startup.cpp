@@ -9,9 +9,21 @@
 #include "printing/ImpressionMosaic.h"
 #include "slideshow/Diapositives.h"
 
+#include <QApplication>
+
+void InitApplication()
+{
+    QApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
 void CreateForms()
 {
     PrincipalForm = new TPrincipalForm;
+    // The main window is the main form: when it closes, the event loop ends.
+    // Queued, so that the close finishes before the loop unwinds.
+    QObject::connect(PrincipalForm, &TPrincipalForm::Closed, qApp, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
     DiapoForm = new TDiapoForm(PrincipalForm);
     InternetForm = new TInternetForm(PrincipalForm);
     CommandForm = new TCommandForm(PrincipalForm);

@@ -19,7 +19,15 @@ extern TQuickReportImage *QuickReportImage;
 extern TProposForm *ProposForm;
 extern TQuickReportMosaic *QuickReportMosaic;
 
-// Creates the eight windows in order; the first is the main window.
+// The application's title.
+inline constexpr char ApplicationTitle[] = "VORTANE 1.1";
+
+// Gives the application its title; the program then ends when the main window
+// closes (see CreateForms), not when its last window happens to close.
+void InitApplication();
+
+// Creates the eight windows in order; the first is the main window. Closing
+// the main window ends the program's event loop.
 void CreateForms();
 // Destroys them in reverse order.
 void DestroyForms();

@@ -11,7 +11,7 @@
 int main(int argc, char *argv[])
 {
     TApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("VORTANE 1.1"));
+    InitApplication();
 
     CreateForms();
     PrincipalForm->show();

@@ -9,6 +9,8 @@ for a in "$@"; do [ "$a" = "--sanitize" ] && sanitize=1; done
 
 bash scripts/deps.sh
 export QT_QPA_PLATFORM=offscreen
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp/runtime-$(id -u)}
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 
 bash scripts/build.sh release
 ctest --test-dir build/release --output-on-failure -j "$(nproc)" --timeout 600

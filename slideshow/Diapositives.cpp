@@ -1,33 +1,210 @@
 #include "slideshow/Diapositives.h"
 
+#include "app/Pincipal.h"
+#include "app/Startup.h"
+#include "platform/controls/Application.h"
+#include "platform/controls/Dialogs.h"
 #include "platform/controls/ExtCtrls.h"
 #include "platform/controls/FileCtrl.h"
+#include "printing/ImpressionImage.h"
 #include "slideshow/ImageSlider.h"
+#include "slideshow/Slide.h"
+#include "slideshow/SsCentre.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QPalette>
+#include <QScreen>
+#include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 TDiapoForm *DiapoForm = nullptr;
+
+namespace {
+
+// The picture for other programs: Qt's own image format and PNG, encoded
+// only when a program asks for it.
+class TPictureMimeData : public QMimeData
+{
+public:
+    explicit TPictureMimeData(const QImage &image)
+        : FImage(image)
+    {
+        setImageData(FImage);
+    }
+
+    QStringList formats() const override
+    {
+        QStringList list = QMimeData::formats();
+        if (!list.contains(Png()))
+            list.append(Png());
+        return list;
+    }
+
+    bool hasFormat(const QString &mimeType) const override
+    {
+        return mimeType == Png() || QMimeData::hasFormat(mimeType);
+    }
+
+protected:
+    QVariant retrieveData(const QString &mimeType, QMetaType type) const override
+    {
+        if (mimeType == Png()) {
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            FImage.save(&buffer, "PNG");
+            return bytes;
+        }
+        return QMimeData::retrieveData(mimeType, type);
+    }
+
+private:
+    static QString Png() { return QStringLiteral("image/png"); }
+    QImage FImage;
+};
+
+// Freeing a 12-megapixel picture gives back tens of megabytes, which takes
+// milliseconds: the last reference goes to a worker thread and dies there.
+template <class T>
+void ReleaseInBackground(T &value)
+{
+    auto holder = std::make_shared<T>(std::move(value));
+    std::function<void()> job = [holder = std::move(holder)]() mutable { holder.reset(); };
+    QThreadPool::globalInstance()->start(std::move(job));
+}
+
+// Empties a picture, its pixels released in the background.
+void Empty(TPicture &picture)
+{
+    if (!picture.Empty()) {
+        TPicture pixels(picture); // shares them; no change notifications
+        ReleaseInBackground(pixels);
+    }
+    picture.Clear();
+}
+
+const char *const FlatMenuStyle = R"(
+QMenu {
+    font-family: Tahoma, "DejaVu Sans", sans-serif;
+    font-size: 8pt;
+    background: palette(base);
+    color: palette(text);
+    border: 1px solid palette(dark);
+    padding: 1px;
+}
+QMenu::item {
+    padding: 4px 20px 4px 8px;
+    border: 1px solid transparent;
+}
+QMenu::item:selected {
+    background: palette(highlight);
+    color: palette(highlighted-text);
+    border: 1px solid palette(dark);
+}
+QMenu::icon {
+    padding-left: 4px;
+}
+QMenu::separator {
+    height: 1px;
+    background: palette(mid);
+    margin: 2px 2px 2px 28px;
+}
+)";
+
+} // namespace
 
 TDiapoForm::TDiapoForm(QWidget *parent)
     : QDialog(parent, Qt::FramelessWindowHint)
 {
     setWindowTitle(QStringLiteral(" Diapositives"));
     resize(995, 692);
+    // Right-clicks outside the picture open nothing.
+    setContextMenuPolicy(Qt::PreventContextMenu);
+
     Image1 = new TImageSlider(this);
-    Image1->setFixedSize(1024, 768);
+    Image1->setFixedSize(SlideWidth, SlideHeight);
+    Image1->SetCenter(true);
+    Image1->SetProportional(true);
     Image1->SetInterval(5);
     Image1->SetSteps(30);
+    Image1->SetTransformType(mtWipeLeft);
+    Image1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Image1, &QWidget::customContextMenuRequested, this, [this] { Guarded([this] { Image1ContextPopup(); }); });
+
     ImageDUO = new TImage(this);
     ImageDUO->hide();
+
     FileListBox1 = new TFileListBox(this);
     FileListBox1->SetMask(QStringLiteral("*.BMP;*.GIF;*.JPG;*.PCD;*.PCX;*.PNG;*.PSD;*.PSP;*.TGA;*.TIF"));
+    FileListBox1->setToolTip(QStringLiteral("Cliquez sur le nom du fichier pour afficher l'image"));
     FileListBox1->hide();
+    connect(FileListBox1, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        Guarded([this, item] {
+            FileListBox1->SetItemIndex(FileListBox1->row(item));
+            FileListBox1Click();
+        });
+    });
+
+    ssCentreControl1 = new TssCentreControl(this);
+    ssCentreControl1->SetControl(Image1);
+
     Timer1 = new QTimer(this);
     Timer1->setInterval(5000);
+    connect(Timer1, &QTimer::timeout, this, [this] { Guarded([this] { Timer1Timer(); }); });
+
     PopupMenu1 = new QMenu(this);
+    PopupMenu1->setStyleSheet(QString::fromLatin1(FlatMenuStyle));
+    auto item = [this](const char *caption, const char *shortcut, const char *icon, void (TDiapoForm::*handler)()) {
+        QString text = QString::fromUtf8(caption);
+        if (shortcut)
+            text += QLatin1Char('\t') + QLatin1String(shortcut);
+        auto *action = new QAction(QIcon(QStringLiteral(":/icons/slideshow/%1.svg").arg(QLatin1String(icon))), text, this);
+        if (shortcut)
+            action->setShortcut(QKeySequence(QLatin1String(shortcut)));
+        connect(action, &QAction::triggered, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+        PopupMenu1->addAction(action);
+        // The shortcuts act while the slideshow is up, the menu closed.
+        addAction(action);
+        return action;
+    };
+    MenuItem3 = item(" Copier l' image", "Ctrl+C", "copy", &TDiapoForm::MenuItem3Click);
+    PopupMenu1->addSeparator();
+    Premier1 = item(" Premier", "F1", "first", &TDiapoForm::Premier1Click);
+    Prcdent1 = item(" Précédent", "F2", "previous", &TDiapoForm::Prcdent1Click);
+    Suivant1 = item(" Suivant", "F3", "next", &TDiapoForm::Suivant1Click);
+    Dernier1 = item(" Dernier", "F4", "last", &TDiapoForm::Dernier1Click);
+    PopupMenu1->addSeparator();
+    Reculer1 = item(" Reculer ", "F5", "back", &TDiapoForm::Reculer1Click);
+    Avancer1 = item(" Avancer", "F6", "forward", &TDiapoForm::Avancer1Click);
+    PopupMenu1->addSeparator();
+    MenuItem6 = item(" Débuter le diaporama                 ", "Ctrl+D", "start", &TDiapoForm::MenuItem6Click);
+    Reprendrelediaporama1 = item(" Reprendre le diaporama", "Ctrl+R", "resume", &TDiapoForm::Reprendrelediaporama1Click);
+    Arrterlediaporama1 = item(" Arrêter le diaporama", "Ctrl+A", "stop", &TDiapoForm::Arrterlediaporama1Click);
+    PopupMenu1->addSeparator();
+    Imprimerlimage1 = item(" Imprimer l' image", nullptr, "print", &TDiapoForm::Imprimerlimage1Click);
+    PopupMenu1->addSeparator();
+    MenuItem12 = item(" Quitter", "Alt+X", "quit", &TDiapoForm::MenuItem12Click);
+
+    Guarded([this] { FormCreate(); });
+}
+
+TDiapoForm::~TDiapoForm()
+{
+    ++*FPrefetchGeneration;
+    if (FPrefetch.isValid())
+        FPrefetch.waitForFinished();
 }
 
 QColor TDiapoForm::Color() const
@@ -37,4 +214,318 @@ QColor TDiapoForm::Color() const
 
 void TDiapoForm::SetColor(const QColor &color) { FColor = color; update(); }
 void TDiapoForm::ResetColor() { FColor = QColor(); update(); }
-void TDiapoForm::FileListBox1Click() {}
+
+int TDiapoForm::ConfirmDialog(const QString &message, TMsgDlgType kind, unsigned buttons)
+{
+    return MessageDlg(this, message, kind, buttons);
+}
+
+// --------------------------------------------------------------------------- window
+
+void TDiapoForm::FormCreate()
+{
+    // Qt composes every repaint off-screen already: the window is double-buffered.
+    // The list starts on the program's start directory.
+    FileListBox1->SetDirectory(QDir::currentPath());
+    FileListBox1->SetItemIndex(0);
+    FileListBox1Click();
+}
+
+void TDiapoForm::FormShow()
+{
+    const QString folder = PrincipalForm ? PrincipalForm->EditREPERTOIRE->text() : QString();
+    if (!FileListBox1->SetDirectory(folder)) {
+        Image1->Picture().Clear();
+        ImageDUO->Picture().Clear();
+        throw EFOpenError(QStringLiteral("Impossible d'ouvrir le dossier %1").arg(folder));
+    }
+    if (!folder.isEmpty())
+        FileListBox1->SetItemIndex(0);
+    FileListBox1Click();
+}
+
+void TDiapoForm::FormActivate()
+{
+    QScreen *target = PrincipalForm ? PrincipalForm->screen() : screen();
+    if (!target)
+        return;
+    const QRect whole = target->geometry();
+    if (geometry() != whole)
+        setGeometry(whole);
+}
+
+void TDiapoForm::FormResize()
+{
+    ssCentreControl1->Centre();
+}
+
+void TDiapoForm::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    painter.fillRect(event->rect(), Color());
+}
+
+void TDiapoForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    Guarded([this] { FormActivate(); });
+    Guarded([this] { FormShow(); });
+}
+
+void TDiapoForm::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    if (event->spontaneous())
+        return;
+    // Closed: no more advances behind the main window (every showing switches
+    // the advance on again), and no picture kept in reserve.
+    Timer1->stop();
+    DropPrefetch();
+}
+
+void TDiapoForm::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    Guarded([this] { FormResize(); });
+}
+
+void TDiapoForm::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        Guarded([this] { FormActivate(); });
+}
+
+// --------------------------------------------------------------------------- loading
+
+TDiapoForm::TDecoded TDiapoForm::Decode(const QString &path)
+{
+    TDecoded decoded;
+    decoded.Path = path;
+    // The file's facts before it is read: a change during the read shows too.
+    const QFileInfo info(path);
+    if (info.exists()) {
+        decoded.Size = info.size();
+        decoded.Modified = info.lastModified();
+    }
+    try {
+        decoded.Picture.LoadFromFile(path);
+        decoded.Flattened = FlattenOnWhite(*decoded.Picture.Graphic());
+    } catch (...) {
+        decoded.Error = std::current_exception();
+    }
+    return decoded;
+}
+
+void TDiapoForm::FileListBox1Click()
+{
+    Empty(Image1->Picture());
+    Empty(ImageDUO->Picture());
+    // Whatever happens, the next picture is prepared for the advance.
+    struct PrefetchNext
+    {
+        TDiapoForm *form;
+        ~PrefetchNext() { form->SchedulePrefetch(); }
+    } next{this};
+
+    const QString path = FileListBox1->FileName();
+    TDecoded decoded;
+    if (!TakePrefetch(path, decoded))
+        decoded = Decode(path);
+    try {
+        if (decoded.Error)
+            std::rethrow_exception(decoded.Error);
+        ShowDecoded(decoded);
+    } catch (const EInvalidGraphic &) {
+        // Not a picture, or nothing selected: the window shows its colour.
+    }
+    // The picture on white is not needed any more once the slide is made.
+    if (!decoded.Flattened.isNull() && decoded.Flattened.constBits() != decoded.Picture.Graphic()->Image().constBits())
+        ReleaseInBackground(decoded.Flattened);
+}
+
+void TDiapoForm::ShowDecoded(const TDecoded &decoded)
+{
+    ImageDUO->Picture().Assign(decoded.Picture);
+    Image1->StartTransition();
+    const QColor colour = Color();
+    const bool ready = !decoded.Slide.isNull() && decoded.Slide.size() == Image1->size()
+                       && decoded.SlideColor == colour;
+    Image1->Picture().SetGraphic(std::make_unique<TBitmap>(
+        ready ? decoded.Slide : ComposeSlide(decoded.Flattened, Image1->size(), colour)));
+}
+
+void TDiapoForm::BuildSlide()
+{
+    const TGraphic *current = Image1->Picture().Graphic();
+    const QImage flattened = current ? FlattenOnWhite(*current) : QImage();
+    Image1->Picture().SetGraphic(std::make_unique<TBitmap>(ComposeSlide(flattened, Image1->size(), Color())));
+}
+
+// --------------------------------------------------------------------------- prefetch
+
+void TDiapoForm::SchedulePrefetch()
+{
+    const int next = FileListBox1->ItemIndex() + 1;
+    if (!PrefetchEnabled || !isVisible() || next < 0 || next >= FileListBox1->Count()) {
+        DropPrefetch();
+        return;
+    }
+    const QString path = QDir(FileListBox1->Directory()).filePath(FileListBox1->Item(next));
+    if (path == FPrefetchPath && FPrefetch.isValid())
+        return;
+    const int generation = ++*FPrefetchGeneration;
+    std::shared_ptr<std::atomic<int>> current = FPrefetchGeneration;
+    const QSize slideSize = Image1->size();
+    const QColor colour = Color();
+    FPrefetchPath = path;
+    FPrefetch = QtConcurrent::run([path, generation, current, slideSize, colour] {
+        // Superseded before it started: not worth decoding.
+        if (current->load() != generation)
+            return TDecoded();
+        TDecoded decoded = Decode(path);
+        if (!decoded.Error) {
+            decoded.Slide = ComposeSlide(decoded.Flattened, slideSize, colour);
+            decoded.SlideColor = colour;
+        }
+        return decoded;
+    });
+}
+
+void TDiapoForm::DropPrefetch()
+{
+    ++*FPrefetchGeneration;
+    FPrefetch = QFuture<TDecoded>();
+    FPrefetchPath.clear();
+}
+
+void TDiapoForm::WaitForPrefetch()
+{
+    if (FPrefetch.isValid())
+        FPrefetch.waitForFinished();
+}
+
+bool TDiapoForm::TakePrefetch(const QString &path, TDecoded &out)
+{
+    if (path.isEmpty() || path != FPrefetchPath || !FPrefetch.isValid())
+        return false;
+    FPrefetch.waitForFinished();
+    TDecoded decoded = FPrefetch.takeResult();
+    FPrefetch = QFuture<TDecoded>();
+    FPrefetchPath.clear();
+    if (decoded.Error || decoded.Picture.Empty() || decoded.Path != path)
+        return false;
+    const QFileInfo info(path);
+    if (!info.exists() || info.size() != decoded.Size || info.lastModified() != decoded.Modified)
+        return false;
+    out = std::move(decoded);
+    ++FPrefetchHits;
+    return true;
+}
+
+// --------------------------------------------------------------------------- advance and navigation
+
+void TDiapoForm::SwitchTimerOn()
+{
+    // Already on: its current period runs on.
+    if (!Timer1->isActive())
+        Timer1->start();
+}
+
+void TDiapoForm::Timer1Timer()
+{
+    FileListBox1->SetItemIndex(FileListBox1->ItemIndex() + 1);
+    FileListBox1Click();
+    if (FileListBox1->ItemIndex() == FileListBox1->Count() - 1)
+        Timer1->stop();
+}
+
+QPoint TDiapoForm::PopupPoint() const
+{
+    return Image1->mapToGlobal(QPoint(512, 232));
+}
+
+void TDiapoForm::Image1ContextPopup()
+{
+    const QPoint at = PopupPoint();
+    PopupMenu1->popup(QPoint(at.x() - PopupMenu1->sizeHint().width() / 2, at.y()));
+}
+
+void TDiapoForm::Premier1Click()
+{
+    FileListBox1->SetItemIndex(0);
+    FileListBox1Click();
+}
+
+void TDiapoForm::Prcdent1Click()
+{
+    if (FileListBox1->ItemIndex() > 0)
+        FileListBox1->SetItemIndex(FileListBox1->ItemIndex() - 1);
+    FileListBox1Click();
+}
+
+void TDiapoForm::Suivant1Click()
+{
+    FileListBox1->SetItemIndex(FileListBox1->ItemIndex() + 1);
+    FileListBox1Click();
+}
+
+void TDiapoForm::Dernier1Click()
+{
+    FileListBox1->SetItemIndex(FileListBox1->Count() - 1);
+    FileListBox1Click();
+}
+
+void TDiapoForm::Reculer1Click()
+{
+    if (FileListBox1->ItemIndex() > 0)
+        FileListBox1->SetItemIndex(FileListBox1->ItemIndex() - 5);
+    FileListBox1Click();
+}
+
+void TDiapoForm::Avancer1Click()
+{
+    FileListBox1->SetItemIndex(FileListBox1->ItemIndex() + 5);
+    FileListBox1Click();
+}
+
+void TDiapoForm::MenuItem6Click()
+{
+    FileListBox1->SetItemIndex(0);
+    FileListBox1Click();
+    SwitchTimerOn();
+}
+
+void TDiapoForm::Reprendrelediaporama1Click() { SwitchTimerOn(); }
+void TDiapoForm::Arrterlediaporama1Click() { Timer1->stop(); }
+
+// --------------------------------------------------------------------------- copy, print, quit
+
+void TDiapoForm::MenuItem3Click()
+{
+    const TGraphic *picture = ImageDUO->Picture().Graphic();
+    if (!picture || picture->Empty())
+        return;
+    QGuiApplication::clipboard()->setMimeData(new TPictureMimeData(picture->Image()));
+}
+
+void TDiapoForm::Imprimerlimage1Click()
+{
+    Timer1->stop();
+    if (ImageDUO->Picture().Empty())
+        return;
+    if (ConfirmDialog(QStringLiteral("Voulez-vous vraiment imprimer cette image ?            "),
+                      TMsgDlgType::Confirmation, mbYes | mbNo) != mrYes)
+        return;
+    if (PrintPictureHook)
+        PrintPictureHook(ImageDUO->Picture());
+    else if (QuickReportImage)
+        QuickReportImage->PrintPicture(ImageDUO->Picture());
+}
+
+void TDiapoForm::MenuItem12Click()
+{
+    close();
+}

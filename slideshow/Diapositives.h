@@ -1,26 +1,55 @@
 // The full-screen slideshow window.
 #pragma once
 
-#include <QColor>
-#include <QDialog>
+#include "platform/graphics/Graphics.h"
 
+#include <QColor>
+#include <QDateTime>
+#include <QDialog>
+#include <QFuture>
+#include <QImage>
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+
+class QAction;
 class QMenu;
 class QTimer;
 class TFileListBox;
 class TImage;
 class TImageSlider;
+class TssCentreControl;
+
+enum class TMsgDlgType;
 
 class TDiapoForm : public QDialog
 {
     Q_OBJECT
 public:
     explicit TDiapoForm(QWidget *parent = nullptr);
+    ~TDiapoForm() override;
+
+    // The slide's size: Image1 is fixed at it.
+    static constexpr int SlideWidth = 1024;
+    static constexpr int SlideHeight = 768;
 
     TImageSlider *Image1 = nullptr;
     TImage *ImageDUO = nullptr;
     TFileListBox *FileListBox1 = nullptr;
+    TssCentreControl *ssCentreControl1 = nullptr;
     QTimer *Timer1 = nullptr;
     QMenu *PopupMenu1 = nullptr;
+
+    // PopupMenu1's items, top to bottom.
+    QAction *MenuItem3 = nullptr;  // " Copier l' image"
+    QAction *Premier1 = nullptr, *Prcdent1 = nullptr, *Suivant1 = nullptr, *Dernier1 = nullptr;
+    QAction *Reculer1 = nullptr, *Avancer1 = nullptr;
+    QAction *MenuItem6 = nullptr;  // " Débuter le diaporama                 "
+    QAction *Reprendrelediaporama1 = nullptr, *Arrterlediaporama1 = nullptr;
+    QAction *Imprimerlimage1 = nullptr;
+    QAction *MenuItem12 = nullptr; // " Quitter"
 
     // The window's colour: the button-face colour until the colour menu sets one.
     QColor Color() const;
@@ -28,10 +57,92 @@ public:
     // Back to the button-face colour, resolved when drawing.
     void ResetColor();
 
+    // The question with Yes and No, centred on this window.
+    int ConfirmDialog(const QString &message, TMsgDlgType kind, unsigned buttons);
+
+    // ----------------------------------------------------------------- handlers
+    // They raise what they do not handle themselves; the connections to menus,
+    // timers and events run them through Guarded().
+    void FormCreate();
+    void FormShow();
+    void FormActivate();
+    void FormResize();
+    // Loads the selected file and starts its transition. An invalid picture
+    // (or nothing selected) leaves the window on its colour without a message;
+    // any other error is raised after both pictures have been emptied.
     void FileListBox1Click();
+    // Composes the slide from Image1's current picture and makes it Image1's picture.
+    void BuildSlide();
+    void Timer1Timer();
+    void Image1ContextPopup();
+    void MenuItem3Click();
+    void Premier1Click();
+    void Prcdent1Click();
+    void Suivant1Click();
+    void Dernier1Click();
+    void Reculer1Click();
+    void Avancer1Click();
+    void MenuItem6Click();
+    void Reprendrelediaporama1Click();
+    void Arrterlediaporama1Click();
+    void Imprimerlimage1Click();
+    void MenuItem12Click();
+
+    // ----------------------------------------------------------------- prefetch
+    // While a picture shows, the one the advance selects next is decoded in the
+    // background and used if its file is unchanged when it is selected.
+    bool PrefetchEnabled = true;
+    // Blocks until the background decode in flight (if any) is done.
+    void WaitForPrefetch();
+    // The file being prefetched, empty when none.
+    QString PrefetchPath() const { return FPrefetchPath; }
+    // Loads served by the prefetch so far.
+    int PrefetchHits() const { return FPrefetchHits; }
+
+    // Seam for tests: when set, receives the picture to print in place of the
+    // single-picture report.
+    std::function<void(const TPicture &)> PrintPictureHook;
+
+    // Where the context menu opens, in screen coordinates (its top centre).
+    QPoint PopupPoint() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+public:
+    // One decoded picture file: the picture as loaded and the same picture on
+    // white (what the slide is made from), with the file's size and time as
+    // they were before it was read. A background decode also composes the
+    // slide, on the colour the window had then.
+    struct TDecoded
+    {
+        QString Path;
+        qint64 Size = -1;
+        QDateTime Modified;
+        TPicture Picture;
+        QImage Flattened;
+        QImage Slide;
+        QColor SlideColor;
+        std::exception_ptr Error;
+    };
+    static TDecoded Decode(const QString &path);
 
 private:
+    void ShowDecoded(const TDecoded &decoded);
+    void SchedulePrefetch();
+    void DropPrefetch();
+    bool TakePrefetch(const QString &path, TDecoded &out);
+    void SwitchTimerOn();
+
     QColor FColor;
+    QFuture<TDecoded> FPrefetch;
+    QString FPrefetchPath;
+    std::shared_ptr<std::atomic<int>> FPrefetchGeneration = std::make_shared<std::atomic<int>>(0);
+    int FPrefetchHits = 0;
 };
 
 extern TDiapoForm *DiapoForm;

@@ -179,6 +179,12 @@ private:
     std::unique_ptr<TGraphic> FGraphic;
 };
 
+// Sets up the registry and the decoding libraries. Done by the first load in
+// any case; calling it once from the main thread at start-up keeps that
+// one-time set-up (which touches process-wide state such as the C locale)
+// away from threads that decode in parallel later.
+void PrepareDecoders();
+
 // The extension of a file name as spelled in it: the part after the last '.'
 // of the last path component, empty when there is none.
 QString FileExtension(const QString &fileName);

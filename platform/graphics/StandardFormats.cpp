@@ -1,43 +1,48 @@
-// Provisional decoders on Qt's image readers, until each format has its own
-// adapter on its library.
+// The program's decoders, one adapter per format, registered by extension.
 #include "platform/graphics/StandardFormats.h"
 
+#include "platform/graphics/GIFImage.h"
 #include "platform/graphics/Graphics.h"
+#include "platform/graphics/JPEGImage.h"
+#include "platform/graphics/MagickSupport.h"
+#include "platform/graphics/PCDGraphic.h"
+#include "platform/graphics/PCXGraphic.h"
+#include "platform/graphics/PNGObject.h"
+#include "platform/graphics/PSDGraphic.h"
+#include "platform/graphics/TIFFGraphic.h"
+#include "platform/graphics/TargaGraphic.h"
 
 #include <QImageReader>
 
 namespace {
 
-class TQtReaderGraphic : public TGraphicClone<TQtReaderGraphic>
+template <class T>
+TPicture::Factory Make()
 {
-public:
-    void LoadFromFile(const QString &fileName, QSize) override
-    {
-        QImageReader reader(fileName);
-        reader.setAutoTransform(true);
-        QImage image = reader.read();
-        if (image.isNull())
-            throw EInvalidGraphic(QStringLiteral("Invalid picture file."));
-        SetImage(std::move(image));
-    }
-};
+    return [] { return std::make_unique<T>(); };
+}
 
 } // namespace
 
-void TBitmap::LoadFromFile(const QString &fileName, QSize)
-{
-    QImageReader reader(fileName, "bmp");
-    QImage image = reader.read();
-    if (image.isNull())
-        throw EInvalidGraphic(QStringLiteral("Image bitmap incorrecte"));
-    SetImage(std::move(image));
-}
-
 void RegisterStandardFileFormats()
 {
-    TPicture::RegisterFileFormat(QStringLiteral("bmp"), QStringLiteral("Bitmaps"),
-                                 [] { return std::make_unique<TBitmap>(); });
-    for (const char *ext : {"gif", "jpg", "pcd", "pcx", "png", "psd", "tga", "tif"})
-        TPicture::RegisterFileFormat(QString::fromLatin1(ext), QString(),
-                                     [] { return std::make_unique<TQtReaderGraphic>(); });
+    // Qt's readers (BMP here) refuse pictures beyond an allocation limit of
+    // their own; make it the program's limit, 4 bytes a pixel.
+    QImageReader::setAllocationLimit(int(MaxDecodePixels * 4 / (1024 * 1024)) + 1);
+
+    TPicture::RegisterFileFormat(QStringLiteral("bmp"), QStringLiteral("Bitmaps"), Make<TBitmap>());
+    TPicture::RegisterFileFormat(QStringLiteral("gif"), QStringLiteral("CompuServe GIF Image"), Make<TGIFImage>());
+    TPicture::RegisterFileFormat(QStringLiteral("jpg"), QStringLiteral("JPEG Image File"), Make<TJPEGImage>());
+    TPicture::RegisterFileFormat(QStringLiteral("pcd"), QStringLiteral("Kodak Photo-CD images"), Make<TPCDGraphic>());
+    TPicture::RegisterFileFormat(QStringLiteral("pcx"), QStringLiteral("ZSoft Paintbrush images"), Make<TPCXGraphic>());
+    TPicture::RegisterFileFormat(QStringLiteral("png"), QStringLiteral("Portable Network Graphics"), Make<TPNGObject>());
+    TPicture::RegisterFileFormat(QStringLiteral("psd"), QStringLiteral("Photoshop images"), Make<TPSDGraphic>());
+    TPicture::RegisterFileFormat(QStringLiteral("tga"), QStringLiteral("Truevision images"), Make<TTargaGraphic>());
+    TPicture::RegisterFileFormat(QStringLiteral("tif"), QStringLiteral("TIFF images"), Make<TTIFFGraphic>());
+}
+
+void PrepareDecoders()
+{
+    TPicture::HasFileFormat(QStringLiteral("bmp")); // the registry, with the decoders above
+    GraphicsDetail::StartMagick();
 }

@@ -2,6 +2,10 @@
 
 #include "TestSupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 TEST(PictureContainer, UnknownExtensionIsRefusedBeforeOpening)
@@ -19,4 +23,150 @@ TEST(PictureContainer, MissingFileIsAnOpenError)
 {
     TPicture picture;
     EXPECT_THROW(picture.LoadFromFile(QStringLiteral("/nonexistent/x.png")), EFOpenError);
+}
+
+namespace {
+
+QString Sample(const char *name)
+{
+    return SamplesDir() + QLatin1Char('/') + QLatin1String(name);
+}
+
+// A graphic that is recognisable by its size.
+class TMarkerGraphic : public TGraphicClone<TMarkerGraphic>
+{
+public:
+    void LoadFromFile(const QString &, QSize) override { SetImage(QImage(3, 2, QImage::Format_RGB32)); }
+};
+
+// Registers a factory for an extension for the life of the object, then
+// puts back what was there.
+class ScopedRegistration
+{
+public:
+    ScopedRegistration(QString extension, TPicture::Factory factory)
+        : FExtension(std::move(extension)),
+          FPrevious(TPicture::RegisterFileFormat(FExtension, QString(), std::move(factory)))
+    {
+    }
+    ~ScopedRegistration()
+    {
+        if (FPrevious)
+            TPicture::RegisterFileFormat(FExtension, QString(), FPrevious);
+        else
+            TPicture::UnregisterFileFormat(FExtension);
+    }
+
+private:
+    QString FExtension;
+    TPicture::Factory FPrevious;
+};
+
+} // namespace
+
+TEST(PictureContainer, RegistryHoldsExactlyTheNineDecodableExtensions)
+{
+    for (const char *ext : {"bmp", "gif", "jpg", "pcd", "pcx", "png", "psd", "tga", "tif"})
+        EXPECT_TRUE(TPicture::HasFileFormat(QString::fromLatin1(ext))) << ext;
+    for (const char *ext : {"psp", "jpeg", "tiff", "", "jp"})
+        EXPECT_FALSE(TPicture::HasFileFormat(QString::fromLatin1(ext))) << ext;
+}
+
+TEST(PictureContainer, ExtensionLetterCaseIsIgnored)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case { const char *name; const char *sample; };
+    for (const Case &c : {Case{"/A.JPG", "paysage.jpg"}, Case{"/b.Jpg", "paysage.jpg"}, Case{"/c.PnG", "disques.png"},
+                          Case{"/d.TIF", "degrade.tif"}, Case{"/e.Pcx", "dessin.pcx"}}) {
+        const char *name = c.name;
+        const QString target = dir.path() + QLatin1String(name);
+        ASSERT_TRUE(QFile::copy(Sample(c.sample), target));
+        TPicture picture;
+        ASSERT_NO_THROW(picture.LoadFromFile(target)) << name;
+        EXPECT_FALSE(picture.Empty()) << name;
+    }
+}
+
+TEST(PictureContainer, NamesWithoutAKnownExtensionAreRefusedWithTheExtensionAsSpelled)
+{
+    struct Case { const char *name; const char *shown; };
+    for (const Case &c : {Case{"", ""}, Case{"/tmp/noextension", ""}, Case{"/tmp/dir.d/file", ""},
+                          Case{"photo.JPEG", "JPEG"}, Case{"scan.tiff", "tiff"}, Case{"trailing.", ""}}) {
+        TPicture picture;
+        try {
+            picture.LoadFromFile(QString::fromLatin1(c.name));
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const EInvalidGraphic &e) {
+            EXPECT_EQ(e.Message().toStdString(), QStringLiteral("Extension de fichier image inconnue (.%1)").arg(QLatin1String(c.shown)).toStdString());
+        }
+    }
+}
+
+TEST(PictureContainer, AFolderOrAMissingFileCannotBeOpened)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.png")));
+    for (const QString &path : {dir.path() + QStringLiteral("/folder.png"), dir.path() + QStringLiteral("/missing.jpg")}) {
+        TPicture picture;
+        try {
+            picture.LoadFromFile(path);
+            ADD_FAILURE() << "no error";
+        } catch (const EFOpenError &e) {
+            EXPECT_EQ(e.Message().toStdString(), QStringLiteral("Impossible d'ouvrir le fichier %1").arg(path).toStdString());
+        }
+    }
+}
+
+TEST(PictureContainer, TheLastRegistrationOfAnExtensionWins)
+{
+    TPicture picture;
+    {
+        ScopedRegistration marker(QStringLiteral("JPG"), [] { return std::make_unique<TMarkerGraphic>(); });
+        picture.LoadFromFile(Sample("paysage.jpg"));
+        EXPECT_EQ(picture.Width(), 3);
+        EXPECT_NE(dynamic_cast<TMarkerGraphic *>(picture.Graphic()), nullptr);
+
+        ScopedRegistration psp(QStringLiteral("psp"), [] { return std::make_unique<TMarkerGraphic>(); });
+        picture.LoadFromFile(Sample("esquisse.psp"));
+        EXPECT_EQ(picture.Height(), 2);
+    }
+    // Both registrations undone.
+    picture.LoadFromFile(Sample("paysage.jpg"));
+    EXPECT_EQ(picture.Width(), 800);
+    EXPECT_FALSE(TPicture::HasFileFormat(QStringLiteral("psp")));
+}
+
+TEST(PictureContainer, AFailedLoadKeepsWhatTheContainerHeld)
+{
+    TPicture picture;
+    int changes = 0;
+    picture.OnChange = [&] { ++changes; };
+    picture.LoadFromFile(Sample("paysage.jpg"));
+    ASSERT_EQ(changes, 1);
+    const TGraphic *held = picture.Graphic();
+    const QImage pixels = held->Image();
+
+    const QString damaged = FixturesDir() + QStringLiteral("/graphics/truncated.jpg");
+    for (const QString &path : {damaged, QStringLiteral("/nonexistent/x.png"), Sample("esquisse.psp"),
+                                FixturesDir() + QStringLiteral("/graphics/badcrc.png")}) {
+        EXPECT_ANY_THROW(picture.LoadFromFile(path)) << path.toStdString();
+        EXPECT_EQ(picture.Graphic(), held);
+        EXPECT_EQ(picture.Width(), 800);
+        EXPECT_EQ(picture.Height(), 600);
+        EXPECT_EQ(picture.Graphic()->Image(), pixels);
+    }
+    EXPECT_EQ(changes, 1);
+}
+
+TEST(PictureContainer, CopiesAreIndependentAndDraw)
+{
+    TPicture picture;
+    picture.LoadFromFile(Sample("disques.png"));
+    TPicture copy(picture);
+    picture.Clear();
+    EXPECT_TRUE(picture.Empty());
+    ASSERT_FALSE(copy.Empty());
+    EXPECT_EQ(copy.Width(), 400);
+    EXPECT_TRUE(copy.Graphic()->Transparent());
 }

@@ -1,0 +1,118 @@
+// Plays every transition kind of the transition control on a 1024 x 768
+// slide and prints the median cost of one step per kind, then the wall time
+// of whole 30-step transitions at a 5 ms interval (expected: about
+// 1 + 29 x 5 = 146 ms). Runs on the offscreen platform unless QT_QPA_PLATFORM
+// names another (e.g. xcb under a display, to include the window system).
+//
+// Usage: bench_slider [rounds]   (rounds of 30 steps per kind, default 10)
+#include "slideshow/ImageSlider.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPainter>
+#include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+const char *const KindNames[] = {
+    "mtWipe", "mtWipeLeft", "mtWipeRight", "mtWipeUp", "mtWipeDown", "mtTurnLeft", "mtTurnRight",
+    "mtTurnUp", "mtTurnDown", "mtClear", "mtWipeDownRight", "mtWipeDownLeft", "mtWipeUpRight", "mtWipeUpLeft",
+};
+
+// A slide with some detail, so that nothing is uniform.
+TPicture Slide(int w, int h, int seed)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            line[x] = qRgb((x + seed * 40) & 255, (y + seed * 80) & 255, ((x ^ y) + seed * 20) & 255);
+    }
+    TPicture picture;
+    picture.SetGraphic(std::make_unique<TBitmap>(image));
+    return picture;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+
+    QWidget window;
+    window.resize(1024, 768);
+    auto *slider = new TImageSlider(&window);
+    slider->setFixedSize(1024, 768);
+    window.show();
+    QElapsedTimer exposing;
+    exposing.start();
+    while (!(window.windowHandle() && window.windowHandle()->isExposed()) && exposing.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    const TPicture slides[2] = {Slide(1024, 768, 0), Slide(1024, 768, 1)};
+
+    std::printf("platform %s, slide 1024 x 768, 30 steps, %d rounds per kind\n",
+                qPrintable(QGuiApplication::platformName()), rounds);
+    std::printf("%-16s %12s %12s\n", "kind", "median step", "max step");
+    int picture = 0;
+    for (int kind = 0; kind < 14; ++kind) {
+        slider->SetTransformType(TMagnaType(kind));
+        slider->SetSteps(30);
+        std::vector<double> costs;
+        for (int round = 0; round < rounds; ++round) {
+            slider->SetPicture(slides[picture ^= 1]);
+            slider->StartTransition();
+            slider->StepTimer()->stop(); // driven by hand here
+            QApplication::processEvents(); // the pending repaint of the new picture
+            for (int step = 0; step < 30; ++step) {
+                QElapsedTimer clock;
+                clock.start();
+                slider->StepTimerTimer();
+                costs.push_back(clock.nsecsElapsed() / 1e6);
+            }
+        }
+        std::printf("%-16s %9.3f ms %9.3f ms\n", KindNames[kind], Median(costs),
+                    *std::max_element(costs.begin(), costs.end()));
+    }
+
+    std::printf("\nwhole transitions by the step timer, Interval 5, Steps 30 (expected 146 ms)\n");
+    slider->SetInterval(5);
+    std::vector<double> all;
+    for (int kind = 0; kind < 14; ++kind) {
+        slider->SetTransformType(TMagnaType(kind));
+        std::vector<double> walls;
+        for (int round = 0; round < std::max(1, rounds / 3); ++round) {
+            slider->SetPicture(slides[picture ^= 1]);
+            QEventLoop loop;
+            QElapsedTimer clock;
+            slider->OnFinished = [&](TImageSlider *) { loop.quit(); };
+            clock.start();
+            slider->StartTransition();
+            loop.exec();
+            walls.push_back(clock.nsecsElapsed() / 1e6);
+        }
+        slider->OnFinished = nullptr;
+        all.insert(all.end(), walls.begin(), walls.end());
+        std::printf("%-16s %9.1f ms (median of %zu)\n", KindNames[kind], Median(walls), walls.size());
+    }
+    std::printf("all kinds        %9.1f ms median, %.1f .. %.1f ms\n", Median(all),
+                *std::min_element(all.begin(), all.end()), *std::max_element(all.begin(), all.end()));
+    return 0;
+}

@@ -1,0 +1,97 @@
+#include "platform/graphics/DecodeSupport.h"
+
+#include "platform/graphics/Graphics.h"
+
+#include <QFile>
+#include <QTransform>
+
+namespace GraphicsDetail {
+
+bool SizeAllowed(qint64 width, qint64 height)
+{
+    return width > 0 && height > 0 && width <= MaxDecodePixels && height <= MaxDecodePixels
+        && width * height <= MaxDecodePixels;
+}
+
+QString TooLargeText(qint64 width, qint64 height)
+{
+    return QStringLiteral("Picture too large: %1 x %2 pixels (at most %3 megapixels)")
+        .arg(width).arg(height).arg(MaxDecodePixels / 1'000'000);
+}
+
+QString TooLargeTextFr(qint64 width, qint64 height)
+{
+    return QStringLiteral("Image trop grande : %1 x %2 pixels (au plus %3 mégapixels)")
+        .arg(width).arg(height).arg(MaxDecodePixels / 1'000'000);
+}
+
+QImage FinishPixels(QImage image)
+{
+    if (image.isNull())
+        return image;
+    if (image.hasAlphaChannel()) {
+        if (image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_ARGB32_Premultiplied)
+            image.convertTo(QImage::Format_ARGB32);
+        bool opaque = true;
+        for (int y = 0; y < image.height() && opaque; ++y) {
+            const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(line[x]) != 255) {
+                    opaque = false;
+                    break;
+                }
+        }
+        if (!opaque) {
+            image.convertTo(QImage::Format_ARGB32_Premultiplied);
+            return image;
+        }
+    }
+    if (image.format() != QImage::Format_RGB32)
+        image.convertTo(QImage::Format_RGB32);
+    return image;
+}
+
+bool OrientationSwapsSides(int orientation)
+{
+    return orientation >= 5 && orientation <= 8;
+}
+
+QSize UprightSize(QSize stored, int orientation)
+{
+    return OrientationSwapsSides(orientation) ? stored.transposed() : stored;
+}
+
+QImage Upright(QImage stored, int orientation)
+{
+    switch (orientation) {
+    case 2: // mirrored left to right
+        return stored.mirrored(true, false);
+    case 3: // upside down
+        return stored.mirrored(true, true);
+    case 4: // mirrored top to bottom
+        return stored.mirrored(false, true);
+    case 5: // transposed: row 0 is the left side, column 0 the top
+        return stored.transformed(QTransform().rotate(90)).mirrored(true, false);
+    case 6: // turned left: rotate 90 degrees clockwise
+        return stored.transformed(QTransform().rotate(90));
+    case 7: // transversed
+        return stored.transformed(QTransform().rotate(90)).mirrored(false, true);
+    case 8: // turned right: rotate 90 degrees counter-clockwise
+        return stored.transformed(QTransform().rotate(270));
+    default:
+        return stored;
+    }
+}
+
+std::optional<QByteArray> ReadWholeFile(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFile::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace GraphicsDetail

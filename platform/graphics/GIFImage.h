@@ -1,0 +1,11 @@
+// GIF files, on giflib: the first frame, transparent parts kept.
+#pragma once
+
+#include "platform/graphics/Graphics.h"
+
+class TGIFImage : public TGraphicClone<TGIFImage>
+{
+public:
+    // Throws EGIFException.
+    void LoadFromFile(const QString &fileName, QSize shownWithin) override;
+};

@@ -1,0 +1,222 @@
+// JPEG files on libjpeg-turbo, through the libjpeg API, with the EXIF
+// orientation read by libexif.
+//
+// Thread safety: libjpeg keeps all state in the decompression object, and
+// libexif in its ExifData; each load makes its own, so loads in several
+// threads do not meet. Errors leave libjpeg by longjmp to the load that owns
+// the object (never exit()); no object with a destructor lives between the
+// setjmp and a longjmp.
+#include "platform/graphics/JPEGImage.h"
+
+#include "platform/graphics/DecodeSupport.h"
+
+#include <QtEndian>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <jpeglib.h>
+#include <jerror.h>
+#include <libexif/exif-data.h>
+
+using namespace GraphicsDetail;
+
+namespace {
+
+// More scans than any sane progressive file has; a hostile file made of
+// endless empty scans would otherwise keep the decoder busy for long.
+constexpr int MaxScans = 1000;
+
+struct ErrorManager
+{
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    int code = 0;
+};
+
+[[noreturn]] void ErrorExit(j_common_ptr cinfo)
+{
+    auto *err = reinterpret_cast<ErrorManager *>(cinfo->err);
+    err->code = err->pub.msg_code;
+    std::longjmp(err->jump, 1);
+}
+
+// Warnings are ignored, except the end of data in the middle of the picture:
+// a truncated file is a damaged file.
+void EmitMessage(j_common_ptr cinfo, int level)
+{
+    auto *err = reinterpret_cast<ErrorManager *>(cinfo->err);
+    if (level < 0 && err->pub.msg_code == JWRN_JPEG_EOF)
+        ErrorExit(cinfo);
+}
+
+void OutputMessage(j_common_ptr) {}
+
+struct Progress
+{
+    jpeg_progress_mgr pub;
+};
+
+void ProgressMonitor(j_common_ptr cinfo)
+{
+    auto *dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (dinfo->input_scan_number > MaxScans) {
+        cinfo->err->msg_code = JWRN_BOGUS_PROGRESSION;
+        ErrorExit(cinfo);
+    }
+}
+
+int ExifOrientation(j_decompress_ptr cinfo)
+{
+    for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next) {
+        if (m->marker != JPEG_APP0 + 1 || m->data_length < 6 || std::memcmp(m->data, "Exif\0\0", 6) != 0)
+            continue;
+        ExifData *exif = exif_data_new_from_data(m->data, m->data_length);
+        if (!exif)
+            return 1;
+        int orientation = 1;
+        if (ExifEntry *entry = exif_data_get_entry(exif, EXIF_TAG_ORIENTATION))
+            if (entry->format == EXIF_FORMAT_SHORT && entry->components >= 1 && entry->size >= 2)
+                orientation = exif_get_short(entry->data, exif_data_get_byte_order(exif));
+        exif_data_unref(exif);
+        return (orientation >= 1 && orientation <= 8) ? orientation : 1;
+    }
+    return 1;
+}
+
+// Everything the decoding touches lives here, created before the setjmp.
+struct Decoder
+{
+    jpeg_decompress_struct cinfo;
+    ErrorManager err;
+    Progress progress;
+    QByteArray bytes;
+    QImage image;
+    std::vector<JSAMPLE> cmykLine;
+    bool created = false;
+    int orientation = 1;
+    int scale = 1;
+    JDIMENSION fullWidth = 0, fullHeight = 0;
+
+    ~Decoder()
+    {
+        if (created)
+            jpeg_destroy_decompress(&cinfo);
+    }
+};
+
+[[noreturn]] void ThrowCode(int code)
+{
+    throw EJPEG(QStringLiteral("Erreur JPEG #%1").arg(code));
+}
+
+} // namespace
+
+int TJPEGImage::ScaleDenominator(QSize fullUpright, QSize shownWithin)
+{
+    if (!shownWithin.isValid() || shownWithin.isEmpty() || fullUpright.isEmpty())
+        return 1;
+    if (fullUpright.width() <= shownWithin.width() && fullUpright.height() <= shownWithin.height())
+        return 1;
+    const QSize fitted = fullUpright.scaled(shownWithin, Qt::KeepAspectRatio);
+    for (int d : {8, 4, 2}) {
+        // libjpeg rounds the scaled sides up.
+        const qint64 w = (qint64(fullUpright.width()) + d - 1) / d;
+        const qint64 h = (qint64(fullUpright.height()) + d - 1) / d;
+        if (w >= fitted.width() && h >= fitted.height())
+            return d;
+    }
+    return 1;
+}
+
+void TJPEGImage::LoadFromFile(const QString &fileName, QSize shownWithin)
+{
+    auto d = std::make_unique<Decoder>();
+    {
+        std::optional<QByteArray> bytes = ReadWholeFile(fileName);
+        if (!bytes)
+            ThrowCode(JERR_INPUT_EOF);
+        d->bytes = std::move(*bytes);
+    }
+    if (d->bytes.isEmpty())
+        ThrowCode(JERR_INPUT_EMPTY);
+
+    jpeg_decompress_struct &cinfo = d->cinfo;
+    cinfo.err = jpeg_std_error(&d->err.pub);
+    d->err.pub.error_exit = ErrorExit;
+    d->err.pub.emit_message = EmitMessage;
+    d->err.pub.output_message = OutputMessage;
+
+    enum Outcome { Decoded, Failed, TooLarge };
+    volatile Outcome outcome = Failed;
+    if (setjmp(d->err.jump) == 0) {
+        jpeg_create_decompress(&cinfo);
+        d->created = true;
+        d->progress.pub.progress_monitor = ProgressMonitor;
+        cinfo.progress = &d->progress.pub;
+        jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char *>(d->bytes.constData()),
+                     static_cast<unsigned long>(d->bytes.size()));
+        jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
+        jpeg_read_header(&cinfo, TRUE);
+
+        d->fullWidth = cinfo.image_width;
+        d->fullHeight = cinfo.image_height;
+        if (!SizeAllowed(cinfo.image_width, cinfo.image_height)) {
+            outcome = TooLarge;
+        } else {
+            d->orientation = ExifOrientation(&cinfo);
+            const QSize upright = UprightSize(QSize(int(cinfo.image_width), int(cinfo.image_height)), d->orientation);
+            d->scale = TJPEGImage::ScaleDenominator(upright, shownWithin);
+            cinfo.scale_num = 1;
+            cinfo.scale_denom = unsigned(d->scale);
+
+            const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+            if (cmyk)
+                cinfo.out_color_space = JCS_CMYK;
+            else
+                cinfo.out_color_space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+            jpeg_start_decompress(&cinfo);
+
+            d->image = QImage(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB32);
+            if (d->image.isNull()) {
+                cinfo.err->msg_code = JERR_OUT_OF_MEMORY;
+                ErrorExit(reinterpret_cast<j_common_ptr>(&cinfo));
+            }
+            if (cmyk)
+                d->cmykLine.resize(size_t(cinfo.output_width) * 4);
+            // Adobe writes CMYK inverted.
+            const bool inverted = cinfo.saw_Adobe_marker;
+            while (cinfo.output_scanline < cinfo.output_height) {
+                const int y = int(cinfo.output_scanline);
+                if (!cmyk) {
+                    JSAMPROW row = d->image.scanLine(y);
+                    jpeg_read_scanlines(&cinfo, &row, 1);
+                    continue;
+                }
+                JSAMPROW row = d->cmykLine.data();
+                jpeg_read_scanlines(&cinfo, &row, 1);
+                QRgb *out = reinterpret_cast<QRgb *>(d->image.scanLine(y));
+                for (JDIMENSION x = 0; x < cinfo.output_width; ++x) {
+                    int c = row[4 * x], m = row[4 * x + 1], yy = row[4 * x + 2], k = row[4 * x + 3];
+                    if (!inverted) {
+                        c = 255 - c; m = 255 - m; yy = 255 - yy; k = 255 - k;
+                    }
+                    out[x] = qRgb(c * k / 255, m * k / 255, yy * k / 255);
+                }
+            }
+            jpeg_finish_decompress(&cinfo);
+            outcome = Decoded;
+        }
+    }
+    if (outcome == TooLarge)
+        throw EJPEG(TooLargeTextFr(d->fullWidth, d->fullHeight));
+    if (outcome != Decoded)
+        ThrowCode(d->err.code);
+
+    const QSize full = UprightSize(QSize(int(d->fullWidth), int(d->fullHeight)), d->orientation);
+    QImage upright = Upright(std::move(d->image), d->orientation);
+    FScale = d->scale;
+    SetImage(FinishPixels(std::move(upright)), full.width(), full.height());
+}

@@ -1,0 +1,162 @@
+// MagickCore (ImageMagick 6) for PCX, PSD, Targa and Photo CD.
+//
+// Safety: the coder is always named in the file name given to ImageMagick
+// ("PCX:/abs/path"), so a file's content never chooses another coder or an
+// external delegate, and the path is made absolute so that it can never be
+// read as a pipe ("|...") or a list ("@..."). The header is read first (a
+// "ping") and a picture beyond MaxDecodePixels is refused before its pixels
+// are allocated; the process-wide resource limits (which the system's
+// ImageMagick policy may lower further) are set once.
+//
+// Thread safety: MagickCoreGenesis runs once for the process under
+// std::call_once, before any other MagickCore call (PrepareDecoders() lets
+// the program do it on its main thread at start-up); after it, MagickCore is
+// thread-safe as long as each thread uses its own ImageInfo, ExceptionInfo
+// and Image, which every load here makes for itself. Each load is
+// single-threaded inside (thread resource 1): parallelism comes from the
+// callers decoding several files at once.
+#include "platform/graphics/MagickSupport.h"
+
+#include "platform/graphics/DecodeSupport.h"
+#include "platform/graphics/Graphics.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <magick/MagickCore.h>
+
+#include <clocale>
+#include <cstring>
+#include <string>
+#include <mutex>
+
+namespace GraphicsDetail {
+
+namespace {
+
+} // namespace
+
+void StartMagick()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // MagickCoreGenesis sets the C locale of the process; the program's
+        // own (set up by Qt) is put back.
+        const char *current = std::setlocale(LC_ALL, nullptr);
+        const std::string saved = current ? current : "";
+        MagickCoreGenesis("vortane", MagickFalse); // no signal handlers of its own
+        if (!saved.empty())
+            std::setlocale(LC_ALL, saved.c_str());
+        // No side beyond what the four formats can hold (PCX and Targa
+        // store sides in 16 bits); the area is checked by the ping below.
+        SetMagickResourceLimit(WidthResource, 65535);
+        SetMagickResourceLimit(HeightResource, 65535);
+        SetMagickResourceLimit(AreaResource, MagickSizeType(MaxDecodePixels));
+        SetMagickResourceLimit(ListLengthResource, 4096);
+        SetMagickResourceLimit(ThreadResource, 1);
+    });
+}
+
+namespace {
+
+struct Session
+{
+    ImageInfo *info = nullptr;
+    ExceptionInfo *exception = nullptr;
+    Image *image = nullptr;
+
+    Session()
+    {
+        info = AcquireImageInfo();
+        exception = AcquireExceptionInfo();
+    }
+    ~Session()
+    {
+        if (image)
+            DestroyImageList(image);
+        if (exception)
+            DestroyExceptionInfo(exception);
+        if (info)
+            DestroyImageInfo(info);
+    }
+};
+
+QString Reason(const ExceptionInfo *exception)
+{
+    // The reason comes as "improper image header `/path' @ error/pcx.c/...":
+    // the part before the file name is the message.
+    QString text = exception->reason ? QString::fromUtf8(exception->reason) : QString();
+    const qsizetype cut = text.indexOf(QLatin1String(" `"));
+    if (cut >= 0)
+        text.truncate(cut);
+    text = text.trimmed();
+    if (text.isEmpty())
+        text = QStringLiteral("unreadable picture");
+    return text;
+}
+
+[[noreturn]] void Fail(const MagickRequest &request, const QString &why)
+{
+    throw EInvalidGraphic(QStringLiteral("Invalid %1 file: %2.").arg(QString::fromLatin1(request.kind), why));
+}
+
+} // namespace
+
+QImage ReadWithMagick(const QString &fileName, const MagickRequest &request)
+{
+    StartMagick();
+
+    const QByteArray name = QByteArray(request.coder) + ':' + QFile::encodeName(QFileInfo(fileName).absoluteFilePath());
+    if (name.size() >= MagickPathExtent)
+        Fail(request, QStringLiteral("file name too long"));
+
+    Session s;
+    if (!s.info || !s.exception)
+        Fail(request, QStringLiteral("out of memory"));
+    std::memcpy(s.info->filename, name.constData(), size_t(name.size()) + 1);
+    if (request.firstSceneOnly) {
+        s.info->scene = 0;
+        s.info->number_scenes = 1;
+    }
+
+    // The header alone first.
+    s.info->ping = MagickTrue;
+    s.image = ReadImage(s.info, s.exception);
+    if (!s.image || s.exception->severity >= ErrorException)
+        Fail(request, Reason(s.exception));
+    {
+        const Image *first = GetFirstImageInList(s.image);
+        if (!SizeAllowed(qint64(first->columns), qint64(first->rows))) {
+            if (first->columns == 0 || first->rows == 0)
+                Fail(request, QStringLiteral("empty picture"));
+            throw EInvalidGraphic(TooLargeText(qint64(first->columns), qint64(first->rows)));
+        }
+    }
+    s.image = DestroyImageList(s.image);
+    ClearMagickException(s.exception);
+
+    // Then the pixels.
+    s.info->ping = MagickFalse;
+    s.image = ReadImage(s.info, s.exception);
+    if (!s.image || s.exception->severity >= ErrorException)
+        Fail(request, Reason(s.exception));
+    Image *image = GetFirstImageInList(s.image);
+    const qint64 width = qint64(image->columns), height = qint64(image->rows);
+    if (!SizeAllowed(width, height))
+        throw EInvalidGraphic(TooLargeText(width, height));
+    if (image->colorspace != sRGBColorspace && image->colorspace != RGBColorspace)
+        TransformImageColorspace(image, sRGBColorspace);
+
+    QImage pixels(int(width), int(height), QImage::Format_ARGB32);
+    if (pixels.isNull())
+        Fail(request, QStringLiteral("out of memory"));
+    // QImage's 32-bit pixels are B, G, R, A bytes in memory on a
+    // little-endian machine, A, R, G, B on a big-endian one.
+    const char *map = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? "BGRA" : "ARGB";
+    // Rows of a 32-bit QImage have no padding, so one call fills them all.
+    if (!ExportImagePixels(image, 0, 0, size_t(width), size_t(height), map, CharPixel, pixels.bits(), s.exception))
+        Fail(request, Reason(s.exception));
+    return FinishPixels(std::move(pixels));
+}
+
+} // namespace GraphicsDetail

@@ -1,0 +1,11 @@
+// PNG files, on libpng: transparent parts kept.
+#pragma once
+
+#include "platform/graphics/Graphics.h"
+
+class TPNGObject : public TGraphicClone<TPNGObject>
+{
+public:
+    // Throws EPNGError with libpng's English message.
+    void LoadFromFile(const QString &fileName, QSize shownWithin) override;
+};

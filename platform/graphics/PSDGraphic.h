@@ -1,0 +1,12 @@
+// Photoshop files: the merged (flattened) picture, transparent parts kept.
+// Decoded by ImageMagick's MagickCore (see MagickSupport.cpp).
+#pragma once
+
+#include "platform/graphics/Graphics.h"
+
+class TPSDGraphic : public TGraphicClone<TPSDGraphic>
+{
+public:
+    // Throws EInvalidGraphic with an English message.
+    void LoadFromFile(const QString &fileName, QSize shownWithin) override;
+};

@@ -1,0 +1,170 @@
+// TIFF files on libtiff (4.5 or later).
+//
+// Thread safety: libtiff keeps its state in the TIFF handle of each load.
+// Errors and warnings are caught by handlers given to that handle alone
+// (TIFFOpenOptions), never by the process-wide handlers, so loads in several
+// threads neither share nor overwrite each other's messages.
+#include "platform/graphics/TIFFGraphic.h"
+
+#include "platform/graphics/DecodeSupport.h"
+
+#include <QFile>
+
+#include <tiffio.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+using namespace GraphicsDetail;
+
+namespace {
+
+struct Messages
+{
+    char first[256] = {};
+    bool failed = false;
+};
+
+int OnError(TIFF *, void *user, const char *module, const char *fmt, va_list ap)
+{
+    auto *m = static_cast<Messages *>(user);
+    if (!m->failed) {
+        char text[200];
+        std::vsnprintf(text, sizeof text, fmt, ap);
+        std::snprintf(m->first, sizeof m->first, "%s%s%s", module ? module : "", module ? ": " : "", text);
+    }
+    m->failed = true;
+    return 1; // handled: the process-wide handler is not called
+}
+
+int OnWarning(TIFF *, void *, const char *, const char *, va_list)
+{
+    return 1;
+}
+
+struct Handle
+{
+    TIFFOpenOptions *options = nullptr;
+    TIFF *tif = nullptr;
+    ~Handle()
+    {
+        if (tif)
+            TIFFClose(tif);
+        if (options)
+            TIFFOpenOptionsFree(options);
+    }
+};
+
+[[noreturn]] void Fail(const QString &text)
+{
+    throw EInvalidGraphic(text);
+}
+
+// "Invalid TIFF file: <libtiff's words>." with a single final full stop.
+QString WithReason(const char *prefix, const char *reason)
+{
+    QString text = QString::fromLatin1(reason).trimmed();
+    while (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return QStringLiteral("%1: %2.").arg(QLatin1String(prefix), text);
+}
+
+// A strip-organised, interleaved CMYK picture of 16 bits a sample (an extra
+// alpha sample is ignored); a null image when the file is not one.
+QImage ReadCmyk16(TIFF *tif, uint32_t width, uint32_t height, const Messages &messages)
+{
+    uint16_t photometric = 0, bits = 0, samples = 0, planar = PLANARCONFIG_CONTIG, inkset = INKSET_CMYK;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inkset);
+    if (photometric != PHOTOMETRIC_SEPARATED || bits != 16 || samples < 4 || samples > 5
+        || planar != PLANARCONFIG_CONTIG || inkset != INKSET_CMYK || TIFFIsTiled(tif))
+        return QImage();
+    const tmsize_t lineSize = TIFFScanlineSize(tif);
+    if (lineSize < tmsize_t(width) * samples * 2)
+        return QImage();
+    std::vector<uint16_t> line(size_t(lineSize + 1) / 2);
+    QImage image(int(width), int(height), QImage::Format_RGB32);
+    if (image.isNull())
+        Fail(QStringLiteral("Out of memory reading a TIFF picture."));
+    for (uint32_t y = 0; y < height; ++y) {
+        if (TIFFReadScanline(tif, line.data(), y, 0) < 0 || messages.failed)
+            Fail(messages.first[0] ? WithReason("Invalid TIFF file", messages.first) : QStringLiteral("Invalid TIFF file."));
+        QRgb *out = reinterpret_cast<QRgb *>(image.scanLine(int(y)));
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint16_t *p = &line[size_t(x) * samples];
+            const int k = 255 - (p[3] >> 8);
+            out[x] = qRgb((255 - (p[0] >> 8)) * k / 255, (255 - (p[1] >> 8)) * k / 255, (255 - (p[2] >> 8)) * k / 255);
+        }
+    }
+    return image;
+}
+
+} // namespace
+
+void TTIFFGraphic::LoadFromFile(const QString &fileName, QSize)
+{
+    Messages messages;
+    Handle h;
+    h.options = TIFFOpenOptionsAlloc();
+    if (!h.options)
+        Fail(QStringLiteral("Out of memory reading a TIFF picture."));
+    TIFFOpenOptionsSetErrorHandlerExtR(h.options, OnError, &messages);
+    TIFFOpenOptionsSetWarningHandlerExtR(h.options, OnWarning, nullptr);
+    // No single allocation of libtiff beyond what the largest allowed
+    // picture needs.
+    TIFFOpenOptionsSetMaxSingleMemAlloc(h.options, tmsize_t(MaxDecodePixels) * 4);
+
+    // "m": read, not map, so that a file shrinking under us cannot fault.
+    h.tif = TIFFOpenExt(QFile::encodeName(fileName).constData(), "rm", h.options);
+    if (!h.tif)
+        Fail(QStringLiteral("Invalid TIFF file."));
+    TIFF *tif = h.tif;
+
+    uint32_t width = 0, height = 0;
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height)
+        || width == 0 || height == 0)
+        Fail(QStringLiteral("Invalid TIFF file."));
+    if (!SizeAllowed(width, height))
+        Fail(TooLargeText(width, height));
+
+    char reason[1024] = {};
+    TIFFRGBAImage rgba;
+    if (!TIFFRGBAImageOK(tif, reason) || !TIFFRGBAImageBegin(&rgba, tif, 1, reason)) {
+        // libtiff's RGBA interface takes CMYK at 8 bits only; 16-bit CMYK
+        // is read here.
+        QImage cmyk = ReadCmyk16(tif, width, height, messages);
+        if (cmyk.isNull())
+            Fail(WithReason("Unsupported TIFF file", reason));
+        uint16_t orientation = ORIENTATION_TOPLEFT;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+        SetImage(FinishPixels(Upright(std::move(cmyk), orientation)));
+        return;
+    }
+    // Asking for the file's own orientation gives the rows as stored; the
+    // picture is turned upright below (libtiff itself only flips).
+    const int orientation = rgba.orientation;
+    rgba.req_orientation = rgba.orientation;
+
+    QImage image(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) {
+        TIFFRGBAImageEnd(&rgba);
+        Fail(QStringLiteral("Out of memory reading a TIFF picture."));
+    }
+    // The pixels come packed as 0xAABBGGRR with alpha premultiplied, one
+    // uint32 per pixel, rows contiguous (a 32-bit QImage has no padding).
+    auto *raster = reinterpret_cast<uint32_t *>(image.bits());
+    const int ok = TIFFRGBAImageGet(&rgba, raster, width, height);
+    TIFFRGBAImageEnd(&rgba);
+    if (!ok || messages.failed)
+        Fail(messages.first[0] ? WithReason("Invalid TIFF file", messages.first) : QStringLiteral("Invalid TIFF file."));
+    const qint64 count = qint64(width) * height;
+    for (qint64 i = 0; i < count; ++i) {
+        const uint32_t p = raster[i];
+        raster[i] = (p & 0xff00ff00u) | ((p & 0xffu) << 16) | ((p >> 16) & 0xffu);
+    }
+    SetImage(FinishPixels(Upright(std::move(image), orientation)));
+}

@@ -1,0 +1,373 @@
+// The decoders, over the sample pictures and small damaged or hostile files.
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/JPEGImage.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+QString Sample(const char *name)
+{
+    return SamplesDir() + QLatin1Char('/') + QLatin1String(name);
+}
+
+QString Fixture(const QString &name)
+{
+    return FixturesDir() + QStringLiteral("/graphics/") + name;
+}
+
+// The most derived of our exception classes.
+const char *ClassOf(const Exception &e)
+{
+    if (dynamic_cast<const EJPEG *>(&e))
+        return "EJPEG";
+    if (dynamic_cast<const EGIFException *>(&e))
+        return "EGIFException";
+    if (dynamic_cast<const EPNGError *>(&e))
+        return "EPNGError";
+    if (dynamic_cast<const EFOpenError *>(&e))
+        return "EFOpenError";
+    if (dynamic_cast<const EInvalidGraphic *>(&e))
+        return "EInvalidGraphic";
+    return "Exception";
+}
+
+struct Row
+{
+    const char *file = nullptr;      // "s:name" from samples/, "f:name" from the fixtures
+    // Decoded:
+    int width = 0, height = 0;
+    QPoint at;
+    QRgb pixel = 0;        // expected ARGB (not premultiplied), within a tolerance
+    bool transparent = false;
+    // Or failed:
+    const char *error = nullptr;
+    QString message;
+};
+
+void PrintTo(const Row &row, std::ostream *out)
+{
+    *out << row.file;
+}
+
+QString PathOf(const Row &row)
+{
+    const QString name = QString::fromLatin1(row.file + 2);
+    return row.file[0] == 's' ? SamplesDir() + QLatin1Char('/') + name
+                              : FixturesDir() + QStringLiteral("/graphics/") + name;
+}
+
+Row Ok(const char *file, int w, int h, QPoint at, QRgb pixel, bool transparent = false)
+{
+    Row r;
+    r.file = file;
+    r.width = w;
+    r.height = h;
+    r.at = at;
+    r.pixel = pixel;
+    r.transparent = transparent;
+    return r;
+}
+
+Row Fails(const char *file, const char *error, QString message)
+{
+    Row r;
+    r.file = file;
+    r.error = error;
+    r.message = std::move(message);
+    return r;
+}
+
+QString Jpeg(int code)
+{
+    return QStringLiteral("Erreur JPEG #%1").arg(code);
+}
+
+std::vector<Row> Rows()
+{
+    return {
+        // The samples: size, one pixel, and whether transparent parts came through.
+        Ok("s:paysage.jpg", 800, 600, {400, 3}, qRgb(0x2a, 0x6f, 0xdb)),          // top of the sky
+        Ok("s:portrait.jpg", 600, 800, {300, 30}, qRgb(0xd0, 0x18, 0x18)),        // red band, upright
+        Ok("s:etoile.gif", 320, 240, {160, 100}, qRgb(0xff, 0xcc, 0x00), true),   // the star
+        Ok("s:etoile.gif", 320, 240, {2, 2}, qRgba(0, 0, 0, 0), true),            // around it
+        Ok("s:disques.png", 400, 300, {2, 2}, qRgba(0, 0, 0, 0), true),
+        Ok("s:disques.png", 400, 300, {100, 100}, qRgba(230, 40, 60, 217), true), // translucent red
+        Ok("s:mosaique.bmp", 400, 300, {100, 80}, qRgb(0xe6, 0x39, 0x46)),
+        Ok("s:coucher.tga", 640, 480, {320, 450}, qRgb(0x1d, 0x35, 0x57)),
+        Ok("s:calques.psd", 640, 480, {100, 100}, qRgb(0xff, 0x6b, 0x6b)),        // merged image
+        Ok("s:degrade.tif", 400, 300, {0, 0}, qRgb(0x00, 0x72, 0xa1)),            // 16 bits a sample
+        Ok("s:vallee.pcd", 768, 512, {384, 3}, qRgb(0x1a, 0x80, 0xff)),           // base image, sky
+        Ok("s:dessin.pcx", 480, 360, {80, 200}, qRgb(0xff, 0xd1, 0x66)),
+        Ok("f:orient1.tif", 3, 2, {2, 1}, qRgb(255, 255, 0)),
+        // Variants of the formats: left half red, right half blue (or black and
+        // white); where transparent, the top right quarter.
+        Ok("f:v-cmyk.jpg", 32, 16, {4, 8}, qRgb(255, 0, 0)),
+        Ok("f:v-cmyk.jpg", 32, 16, {28, 4}, qRgb(0, 0, 255)),
+        Ok("f:v-progressive.jpg", 32, 16, {4, 8}, qRgb(255, 0, 0)),
+        Ok("f:v-progressive.jpg", 32, 16, {28, 4}, qRgb(0, 0, 255)),
+        Ok("f:v-cmyk.tif", 32, 16, {4, 8}, qRgb(255, 0, 0)),
+        Ok("f:v-cmyk.tif", 32, 16, {28, 4}, qRgb(0, 0, 255)),
+        Ok("f:v-cmyk16.tif", 32, 16, {4, 8}, qRgb(255, 0, 0)),
+        Ok("f:v-cmyk16.tif", 32, 16, {28, 4}, qRgb(0, 0, 255)),
+        Ok("f:v-palette.tif", 32, 16, {4, 8}, qRgb(255, 0, 0)),
+        Ok("f:v-palette.tif", 32, 16, {28, 4}, qRgb(0, 0, 255)),
+        Ok("f:v-ycbcr-jpeg.tif", 32, 16, {4, 8}, qRgb(255, 0, 0)),
+        Ok("f:v-ycbcr-jpeg.tif", 32, 16, {28, 4}, qRgb(0, 0, 255)),
+        Ok("f:v-palette.pcx", 32, 16, {4, 8}, qRgb(255, 0, 0)),
+        Ok("f:v-palette.pcx", 32, 16, {28, 4}, qRgb(0, 0, 255)),
+        Ok("f:v-gray.jpg", 32, 16, {4, 8}, qRgb(0, 0, 0)),
+        Ok("f:v-gray.jpg", 32, 16, {28, 4}, qRgb(255, 255, 255)),
+        Ok("f:v-gray1-interlaced.png", 32, 16, {4, 8}, qRgb(0, 0, 0)),
+        Ok("f:v-gray1-interlaced.png", 32, 16, {28, 4}, qRgb(255, 255, 255)),
+        Ok("f:v-g4.tif", 32, 16, {4, 8}, qRgb(0, 0, 0)),
+        Ok("f:v-g4.tif", 32, 16, {28, 4}, qRgb(255, 255, 255)),
+        Ok("f:v-palette-trns.png", 32, 16, {4, 8}, qRgb(255, 0, 0), true),
+        Ok("f:v-palette-trns.png", 32, 16, {28, 12}, qRgb(0, 0, 255), true),
+        Ok("f:v-palette-trns.png", 32, 16, {28, 4}, qRgba(0, 0, 0, 0), true),
+        Ok("f:v-rgba8.png", 32, 16, {4, 8}, qRgb(255, 0, 0), true),
+        Ok("f:v-rgba8.png", 32, 16, {28, 12}, qRgb(0, 0, 255), true),
+        Ok("f:v-rgba8.png", 32, 16, {28, 4}, qRgba(0, 0, 0, 0), true),
+        Ok("f:v-interlaced.gif", 32, 16, {4, 8}, qRgb(255, 0, 0), true),
+        Ok("f:v-interlaced.gif", 32, 16, {28, 12}, qRgb(0, 0, 255), true),
+        Ok("f:v-interlaced.gif", 32, 16, {28, 4}, qRgba(0, 0, 0, 0), true),
+        Ok("f:v-rgba.tif", 32, 16, {4, 8}, qRgb(255, 0, 0), true),
+        Ok("f:v-rgba.tif", 32, 16, {28, 12}, qRgb(0, 0, 255), true),
+        Ok("f:v-rgba.tif", 32, 16, {28, 4}, qRgba(0, 0, 0, 0), true),
+        Ok("f:v-rgba.tga", 32, 16, {4, 8}, qRgb(255, 0, 0), true),
+        Ok("f:v-rgba.tga", 32, 16, {28, 12}, qRgb(0, 0, 255), true),
+        Ok("f:v-rgba.tga", 32, 16, {28, 4}, qRgba(0, 0, 0, 0), true),
+        Ok("f:v-rgba.psd", 32, 16, {4, 8}, qRgb(255, 0, 0), true),
+        Ok("f:v-rgba.psd", 32, 16, {28, 12}, qRgb(0, 0, 255), true),
+        Ok("f:v-rgba.psd", 32, 16, {28, 4}, qRgba(0, 0, 0, 0), true),
+        Fails("s:esquisse.psp", "EInvalidGraphic", QStringLiteral("Extension de fichier image inconnue (.psp)")),
+
+        // Damaged and hostile files.
+        Fails("f:truncated.jpg", "EJPEG", Jpeg(JWRN_JPEG_EOF)),
+        Fails("f:empty.jpg", "EJPEG", Jpeg(JERR_INPUT_EMPTY)),
+        Fails("f:huge.jpg", "EJPEG", QStringLiteral("Image trop grande : 30000 x 30000 pixels (au plus 400 mégapixels)")),
+        Fails("f:badcrc.png", "EPNGError", QStringLiteral("IHDR: CRC error")),
+        Fails("f:truncated.png", "EPNGError", QStringLiteral("Premature end of PNG data")),
+        Fails("f:huge.png", "EPNGError", QStringLiteral("Picture too large: 30000 x 30000 pixels (at most 400 megapixels)")),
+        Fails("f:badsig.gif", "EGIFException", QStringLiteral("Invalid GIF signature")),
+        Fails("f:truncated.gif", "EGIFException", QStringLiteral("Premature end of GIF data")),
+        Fails("f:huge.gif", "EGIFException", QStringLiteral("Picture too large: 65535 x 65535 pixels (at most 400 megapixels)")),
+        Fails("f:empty.bmp", "EInvalidGraphic", QStringLiteral("Image bitmap incorrecte")),
+        Fails("f:huge.bmp", "EInvalidGraphic", QStringLiteral("Image bitmap incorrecte")), // Qt refuses it from the header
+        Fails("f:text.tif", "EInvalidGraphic", QStringLiteral("Invalid TIFF file.")),
+        Fails("f:truncated.tif", "EInvalidGraphic", QStringLiteral("Invalid TIFF file.")),   // directory cut off
+        Fails("f:short.tif", "EInvalidGraphic",
+              QStringLiteral("Invalid TIFF file: TIFFFillStrip: Read error at scanline 4294967295; got 130 bytes, expected 4096.")),
+        Fails("f:huge.tif", "EInvalidGraphic", QStringLiteral("Picture too large: 30000 x 30000 pixels (at most 400 megapixels)")),
+        Fails("f:huge.psd", "EInvalidGraphic", QStringLiteral("Invalid PSD file: width or height exceeds limit.")),
+        Fails("f:truncated.tga", "EInvalidGraphic", QStringLiteral("Invalid Targa file: unable to read image data.")),
+        Fails("f:text.pcx", "EInvalidGraphic", QStringLiteral("Invalid PCX file: improper image header.")),
+        Fails("f:empty.pcd", "EInvalidGraphic", QStringLiteral("Invalid PCD file: improper image header.")),
+    };
+}
+
+class DecodeTable : public ::testing::TestWithParam<Row>
+{
+};
+
+bool Near(QRgb a, QRgb b, int tolerance)
+{
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
+        && std::abs(qBlue(a) - qBlue(b)) <= tolerance && std::abs(qAlpha(a) - qAlpha(b)) <= tolerance;
+}
+
+QString Hex(QRgb p)
+{
+    return QStringLiteral("#%1").arg(p, 8, 16, QLatin1Char('0'));
+}
+
+} // namespace
+
+TEST_P(DecodeTable, DecodesOrRaisesTheDecodersError)
+{
+    const Row &row = GetParam();
+    TPicture picture;
+    if (row.error) {
+        try {
+            picture.LoadFromFile(PathOf(row));
+            FAIL() << "decoded " << picture.Width() << " x " << picture.Height();
+        } catch (const Exception &e) {
+            EXPECT_STREQ(ClassOf(e), row.error);
+            EXPECT_EQ(e.Message().toStdString(), row.message.toStdString());
+        }
+        EXPECT_TRUE(picture.Empty());
+        return;
+    }
+    ASSERT_NO_THROW(picture.LoadFromFile(PathOf(row)));
+    EXPECT_EQ(picture.Width(), row.width);
+    EXPECT_EQ(picture.Height(), row.height);
+    const QImage &image = picture.Graphic()->Image();
+    EXPECT_EQ(image.size(), QSize(row.width, row.height));
+    EXPECT_EQ(image.format(), row.transparent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    EXPECT_EQ(picture.Graphic()->Transparent(), row.transparent);
+    const QRgb got = image.pixelColor(row.at).rgba();
+    EXPECT_TRUE(Near(got, row.pixel, 12)) << "pixel " << Hex(got).toStdString() << ", expected " << Hex(row.pixel).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(SamplesAndDamagedFiles, DecodeTable, ::testing::ValuesIn(Rows()),
+                         [](const ::testing::TestParamInfo<Row> &info) {
+                             std::string name = std::to_string(info.index) + "_" + (info.param.file + 2);
+                             for (char &c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+// The 3 x 2 fixture stored with each TIFF orientation: stored (x, y) must
+// land where the orientation's definition puts it.
+TEST(Orientation, TiffPicturesAreGivenUpright)
+{
+    const QRgb stored[2][3] = {{qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)},
+                               {qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(255, 255, 0)}};
+    const int W = 3, H = 2;
+    for (int o = 1; o <= 8; ++o) {
+        SCOPED_TRACE(o);
+        TPicture picture;
+        ASSERT_NO_THROW(picture.LoadFromFile(Fixture(QStringLiteral("orient%1.tif").arg(o))));
+        const bool swapped = o >= 5;
+        ASSERT_EQ(picture.Width(), swapped ? H : W);
+        ASSERT_EQ(picture.Height(), swapped ? W : H);
+        const QImage &image = picture.Graphic()->Image();
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                QPoint at;
+                switch (o) {
+                case 1: at = {x, y}; break;                 // row 0 top, column 0 left
+                case 2: at = {W - 1 - x, y}; break;         // row 0 top, column 0 right
+                case 3: at = {W - 1 - x, H - 1 - y}; break; // row 0 bottom, column 0 right
+                case 4: at = {x, H - 1 - y}; break;         // row 0 bottom, column 0 left
+                case 5: at = {y, x}; break;                 // row 0 left, column 0 top
+                case 6: at = {H - 1 - y, x}; break;         // row 0 right, column 0 top
+                case 7: at = {H - 1 - y, W - 1 - x}; break; // row 0 right, column 0 bottom
+                case 8: at = {y, W - 1 - x}; break;         // row 0 left, column 0 bottom
+                }
+                EXPECT_EQ(image.pixel(at), stored[y][x]) << "stored " << x << "," << y;
+            }
+    }
+}
+
+// The portrait sample is stored 800 x 600 on its side with EXIF orientation
+// 6; upright it is 600 x 800 with a red band at its top and dark hills below.
+TEST(Orientation, ExifRotatedJpegIsGivenUpright)
+{
+    for (QSize within : {QSize(), QSize(159, 159)}) {
+        SCOPED_TRACE(within.width());
+        TPicture picture;
+        picture.LoadFromFile(Sample("portrait.jpg"), within);
+        EXPECT_EQ(picture.Width(), 600);
+        EXPECT_EQ(picture.Height(), 800);
+        const QImage &image = picture.Graphic()->Image();
+        EXPECT_LT(image.width(), image.height());
+        const auto at = [&](double fx, double fy) {
+            return QColor(image.pixel(int(fx * (image.width() - 1)), int(fy * (image.height() - 1))));
+        };
+        for (double fx : {0.05, 0.5, 0.95}) {
+            EXPECT_GT(at(fx, 0.03).red(), 180) << fx;   // the band spans the top
+            EXPECT_LT(at(fx, 0.03).green(), 60) << fx;
+            EXPECT_LT(at(fx, 0.98).lightness(), 60) << fx; // the hills the bottom
+        }
+    }
+}
+
+TEST(ReducedSize, ScaleIsTheSmallestThatStillCoversTheFittedPicture)
+{
+    struct Case { QSize full, within; int denominator; };
+    for (const Case &c : {Case{{800, 600}, {}, 1}, Case{{800, 600}, {100, 100}, 8}, Case{{800, 600}, {101, 101}, 4},
+                          Case{{800, 600}, {200, 200}, 4}, Case{{800, 600}, {201, 151}, 2}, Case{{800, 600}, {201, 150}, 4}, Case{{800, 600}, {400, 300}, 2},
+                          Case{{800, 600}, {401, 1000}, 1}, Case{{800, 600}, {1600, 1200}, 1}, Case{{4000, 3000}, {159, 159}, 8},
+                          Case{{4000, 3000}, {1024, 768}, 2}, Case{{600, 800}, {159, 159}, 4}, Case{{801, 601}, {101, 76}, 8},
+                          Case{{800, 600}, {0, 0}, 1}}) {
+        EXPECT_EQ(TJPEGImage::ScaleDenominator(c.full, c.within), c.denominator)
+            << c.full.width() << "x" << c.full.height() << " within " << c.within.width() << "x" << c.within.height();
+    }
+}
+
+TEST(ReducedSize, ReportsTheFullSizeAndCoversTheShownSize)
+{
+    struct Case { const char *file; QSize within; QSize full; QSize decoded; };
+    for (const Case &c : {Case{"paysage.jpg", {100, 100}, {800, 600}, {100, 75}},
+                          Case{"paysage.jpg", {159, 159}, {800, 600}, {200, 150}},
+                          Case{"paysage.jpg", {1024, 768}, {800, 600}, {800, 600}},
+                          Case{"portrait.jpg", {100, 100}, {600, 800}, {75, 100}},
+                          Case{"vallee.pcd", {100, 100}, {768, 512}, {768, 512}},
+                          Case{"disques.png", {100, 100}, {400, 300}, {400, 300}},
+                          Case{"calques.psd", {100, 100}, {640, 480}, {640, 480}}}) {
+        SCOPED_TRACE(c.file);
+        TPicture picture;
+        picture.LoadFromFile(Sample(c.file), c.within);
+        EXPECT_EQ(picture.Width(), c.full.width());
+        EXPECT_EQ(picture.Height(), c.full.height());
+        EXPECT_EQ(picture.Graphic()->Image().size(), c.decoded);
+    }
+    // A reduced JPEG still shows the same picture: its sky is the full one's.
+    TPicture full, small;
+    full.LoadFromFile(Sample("paysage.jpg"));
+    small.LoadFromFile(Sample("paysage.jpg"), QSize(100, 100));
+    EXPECT_NEAR(QColor(small.Graphic()->Image().pixel(50, 2)).blue(), QColor(full.Graphic()->Image().pixel(400, 16)).blue(), 12);
+}
+
+TEST(Threads, DecodingTheSamplesInParallelGivesTheSamePixels)
+{
+    const char *files[] = {"paysage.jpg", "portrait.jpg", "etoile.gif", "disques.png", "mosaique.bmp",
+                           "coucher.tga", "calques.psd", "degrade.tif", "vallee.pcd", "dessin.pcx"};
+    std::vector<QImage> reference;
+    for (const char *f : files) {
+        TPicture picture;
+        picture.LoadFromFile(Sample(f));
+        reference.push_back(picture.Graphic()->Image());
+    }
+    constexpr int Threads = 8, Rounds = 3;
+    std::atomic<int> mismatches{0}, failures{0};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < Threads; ++t)
+        pool.emplace_back([&, t] {
+            for (int round = 0; round < Rounds; ++round)
+                for (size_t i = 0; i < std::size(files); ++i) {
+                    const size_t k = (i + size_t(t)) % std::size(files); // each thread in its own order
+                    try {
+                        TPicture picture;
+                        picture.LoadFromFile(Sample(files[k]));
+                        if (picture.Graphic()->Image() != reference[k])
+                            ++mismatches;
+                        // A damaged file at the same time: errors stay with their own load.
+                        TPicture bad;
+                        try {
+                            bad.LoadFromFile(Fixture(QStringLiteral("short.tif")));
+                            ++failures;
+                        } catch (const EInvalidGraphic &e) {
+                            if (!e.Message().contains(QLatin1String("got 130 bytes")))
+                                ++failures;
+                        }
+                    } catch (...) {
+                        ++failures;
+                    }
+                }
+        });
+    for (std::thread &t : pool)
+        t.join();
+    EXPECT_EQ(mismatches.load(), 0);
+    EXPECT_EQ(failures.load(), 0);
+}
