@@ -98,6 +98,24 @@ void LetWindowReachTheScreen(QWidget *window)
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+// Applies the layouts that size `widget`, from its window down. A window that
+// has not been shown yet has not applied them: the thumbnail area would still
+// have its initial size.
+void ApplyLayouts(QWidget *widget)
+{
+    QList<QWidget *> chain;
+    for (QWidget *w = widget->parentWidget(); w; w = w->parentWidget()) {
+        chain.prepend(w);
+        if (w->isWindow())
+            break;
+    }
+    for (QWidget *w : chain)
+        if (QLayout *layout = w->layout()) {
+            layout->invalidate();
+            layout->activate();
+        }
+}
+
 } // namespace
 
 // --------------------------------------------------------------------------- open
@@ -130,11 +148,9 @@ void TPrincipalForm::OpenPickedFolder(const QString &folder)
             ThumbnailPool->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
         }
 
-        // The client width of the empty area, without a scroll bar. The
-        // area's size comes from its page's layout, which a window that has
-        // not been shown yet has not applied.
-        if (QWidget *page = ScrollBox1->parentWidget(); page && page->layout())
-            page->layout()->activate();
+        // The client width of the empty area, without a scroll bar.
+        if (!ScrollBox1->isVisible())
+            ApplyLayouts(ScrollBox1);
         const int clientWidth = ScrollBox1->maximumViewportSize().width();
         const TGridLayout layout = GridLayout(clientWidth, n);
         Thumbnails.reserve(size_t(n));
@@ -152,6 +168,8 @@ void TPrincipalForm::OpenPickedFolder(const QString &folder)
         const TThumbnailStyle style =
             MakeThumbnailStyle(ThumbnailCellSize, palette.color(ScrollBox1->backgroundRole()),
                                palette.color(QPalette::Dark), ScrollBox1->font());
+        // The decoders' one-time set-up belongs on this thread, not on a worker.
+        PrepareDecoders();
         // The workers fill the cells; the canvas shows none of them until all
         // are done (the progress repaint may repaint the whole window).
         ThumbnailGrid->Cells = nullptr;
