@@ -144,6 +144,9 @@ void RenderThumbnails(const QStringList &paths, const std::vector<TThumbnail *> 
                 TBitmap bitmap;
                 for (int i = next++; i < total; i = next++) {
                     RenderThumbnail(paths.at(i), style, *cells[size_t(i)], picture, bitmap);
+                    // Let go of the decoded picture before the next one is
+                    // decoded beside it.
+                    picture.Clear();
                     ++done;
                 }
             } catch (...) {
