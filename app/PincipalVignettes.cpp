@@ -137,6 +137,11 @@ void TPrincipalForm::OpenPickedFolder(const QString &folder)
 
     const int n = int(ThumbnailPaths->size());
     if (n > 0) {
+        // Draw again now what the picker covered (its window's close reaches
+        // the screen only through the event loop); user input stays queued
+        // until the grid is complete.
+        if (isVisible())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         if (!ThumbnailGrid) {
             ThumbnailGrid = new TThumbnailGrid;
             ThumbnailGrid->Cells = &Thumbnails;
