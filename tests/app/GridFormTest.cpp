@@ -514,3 +514,38 @@ TEST(GridHiddenWindow, LaysOutSixColumnsBeforeTheWindowIsShown)
     EXPECT_EQ(form.Thumbnails[6]->Position(), QPoint(2, 163));
     QDir::setCurrent(saved);
 }
+
+TEST_F(GridForm, TheThumbnailAreaShowsTheCellsAtTheirPlaces)
+{
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan, Qt::magenta, Qt::black,
+                              Qt::darkRed, Qt::darkGreen, Qt::darkBlue, Qt::darkYellow, Qt::darkCyan,
+                              Qt::darkMagenta, Qt::gray, Qt::white, Qt::darkGray, QColor(10, 20, 30),
+                              QColor(200, 100, 50), QColor(50, 100, 200), QColor(90, 90, 10), QColor(1, 2, 3),
+                              QColor(120, 60, 240), QColor(240, 120, 60), QColor(60, 240, 120), QColor(33, 66, 99)};
+    int k = 0;
+    for (const QColor &c : colours)
+        WritePicture(Path(QStringLiteral("p%1.png").arg(k++)), 60, 40, c);
+    Open(Dir.path());
+    ASSERT_EQ(Form->Thumbnails.size(), std::size(colours));
+
+    QWidget *viewport = Form->ScrollBox1->viewport();
+    for (const int wanted : {0, 150}) {
+        Form->ScrollBox1->verticalScrollBar()->setValue(wanted);
+        const int scroll = Form->ScrollBox1->verticalScrollBar()->value();
+        ASSERT_EQ(scroll, wanted);
+        const QImage shown = viewport->grab().toImage();
+        int checked = 0;
+        for (const TThumbnail *cell : Form->Thumbnails) {
+            const QRect place = cell->BoundsRect().translated(0, -scroll);
+            if (!shown.rect().contains(place))
+                continue;
+            ++checked;
+            EXPECT_EQ(shown.copy(place).convertToFormat(QImage::Format_RGB32),
+                      cell->Picture.convertToFormat(QImage::Format_RGB32))
+                << cell->Left << "," << cell->Top << " scrolled by " << scroll;
+        }
+        EXPECT_GE(checked, 18) << scroll;
+        // Between the cells, the area's background.
+        EXPECT_EQ(shown.pixel(161, 100), Background());
+    }
+}
