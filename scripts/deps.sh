@@ -13,7 +13,7 @@ PACKAGES=(
   xvfb xdotool x11-utils
   cups cups-bsd cups-client printer-driver-cups-pdf ghostscript poppler-utils
   clang libclang-rt-14-dev
-  fonts-dejavu-core fonts-liberation2
+  fonts-dejavu-core fonts-liberation2 qt6-translations-l10n
 )
 
 missing=()
