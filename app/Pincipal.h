@@ -19,6 +19,8 @@ class QMenuBar;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPageSetupDialog;
+class QPrintDialog;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
@@ -31,6 +33,8 @@ class THHComp;
 class TImage;
 class TLabelBorder;
 class TThumbnail;
+class TThumbnailGrid;
+class QThreadPool;
 class TXPMenu;
 
 enum class TMsgDlgType;
@@ -138,11 +142,22 @@ public:
     // Seam for tests: answers the folder picker in place of the dialog.
     std::function<bool(const QString &title, QString &folder)> FolderPickerHook;
 
+    // The canvas inside ScrollBox1 that paints Thumbnails (made on first use).
+    TThumbnailGrid *ThumbnailGrid = nullptr;
+    // The threads that decode and scale the thumbnails (made on first use).
+    QThreadPool *ThumbnailPool = nullptr;
+    // Steps of an open once the folder is known: the scan, the grid, the
+    // status text, the picture file list and the current directory.
+    void OpenPickedFolder(const QString &folder);
+
     // ----------------------------------------------------------------- printing (printing/PincipalImpression.cpp)
     void Slectionnerlimprimante1Click();
     void Configurerlimpression1Click();
     void Aperuavantimpression2Click();
     void Imprimerlesvignettes1Click();
+    // The printer dialogs, on the program's shared printer; made on first use.
+    QPrintDialog *PrintDialog1 = nullptr;
+    QPageSetupDialog *PrinterSetupDialog1 = nullptr;
 
     // ----------------------------------------------------------------- slideshow settings (slideshow/PincipalDiaporama.cpp)
     void CreateSettingsPage();

@@ -1,17 +1,296 @@
+// The main window's folder scan and thumbnail grid: opening and closing a
+// folder, and scrolling the grid from the toolbar.
 #include "app/Pincipal.h"
 
+#include "app/Scan.h"
 #include "app/Vignettes.h"
+#include "platform/controls/EStatusBar.h"
+#include "platform/controls/FileCtrl.h"
 
-void TPrincipalForm::Image17Click() {}
-void TPrincipalForm::Image3Click() {}
-void TPrincipalForm::SuivantClick() {}
-void TPrincipalForm::PrecedentClick() {}
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QLineEdit>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QThread>
+#include <QThreadPool>
+#include <QWindow>
+
+#include <cstdio>
+
+namespace {
+
+// Places the folder picker once it is about to appear, as its size is then known.
+class TPickerPlacer : public QObject
+{
+public:
+    explicit TPickerPlacer(QPoint centre)
+        : FCentre(centre)
+    {
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto *picker = static_cast<QWidget *>(watched);
+            const QScreen *screen = QGuiApplication::primaryScreen();
+            const QRect workArea = screen ? screen->availableGeometry() : QRect();
+            picker->move(PickerPosition(FCentre, picker->frameGeometry().size(), workArea));
+            picker->update();
+        }
+        return false;
+    }
+
+private:
+    QPoint FCentre;
+};
+
+// Restores the cursor when an open ends, also when it ends by an error.
+class TWaitCursor
+{
+public:
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { Restore(); }
+    void Restore()
+    {
+        if (FActive)
+            QApplication::restoreOverrideCursor();
+        FActive = false;
+    }
+
+private:
+    bool FActive = true;
+};
+
+// Lets the scroll area take a new size of its canvas into account at once,
+// also while the window is not shown (a hidden widget's resize is otherwise
+// only reported when it is shown).
+void CanvasResized(QWidget *canvas, QSize oldSize)
+{
+    if (canvas->isVisible())
+        return;
+    QResizeEvent event(canvas->size(), oldSize);
+    QCoreApplication::sendEvent(canvas, &event);
+}
+
+// Lets a window that has just been shown reach the screen, handling no user
+// input meanwhile, so that a long open that follows can be watched.
+void LetWindowReachTheScreen(QWidget *window)
+{
+    const QWindow *handle = window->windowHandle();
+    if (!window->isVisible() || !handle || handle->isExposed())
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    while (!handle->isExposed() && clock.elapsed() < 1000) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (!handle->isExposed())
+            QThread::msleep(5);
+    }
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+// Applies the layouts that size `widget`, from its window down. A window that
+// has not been shown yet has not applied them: the thumbnail area would still
+// have its initial size.
+void ApplyLayouts(QWidget *widget)
+{
+    QList<QWidget *> chain;
+    for (QWidget *w = widget->parentWidget(); w; w = w->parentWidget()) {
+        chain.prepend(w);
+        if (w->isWindow())
+            break;
+    }
+    for (QWidget *w : chain)
+        if (QLayout *layout = w->layout()) {
+            layout->invalidate();
+            layout->activate();
+        }
+}
+
+} // namespace
+
+// --------------------------------------------------------------------------- open
+
+void TPrincipalForm::Image17Click()
+{
+    Notebook1->setCurrentIndex(0);
+    QString folder;
+    if (!BrowseForFolder(QStringLiteral("Sélectionner le répertoire d'origine "), folder, frameGeometry()))
+        return;
+    OpenPickedFolder(folder);
+}
+
+void TPrincipalForm::OpenPickedFolder(const QString &folder)
+{
+    TWaitCursor cursor;
+    FreeThumbnails();
+    ScanFolder(folder + QLatin1Char('/'), QString::fromLatin1(ThumbnailExtensions));
+
+    const int n = int(ThumbnailPaths->size());
+    if (n > 0) {
+        // Draw again now what the picker covered (its window's close reaches
+        // the screen only through the event loop); user input stays queued
+        // until the grid is complete.
+        if (isVisible())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (!ThumbnailGrid) {
+            ThumbnailGrid = new TThumbnailGrid;
+            ThumbnailGrid->Cells = &Thumbnails;
+            ScrollBox1->setWidgetResizable(false);
+            ScrollBox1->setWidget(ThumbnailGrid);
+        }
+        if (!ThumbnailPool) {
+            ThumbnailPool = new QThreadPool(this);
+            ThumbnailPool->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+        }
+
+        // The client width of the empty area, without a scroll bar.
+        if (!ScrollBox1->isVisible())
+            ApplyLayouts(ScrollBox1);
+        const int clientWidth = ScrollBox1->maximumViewportSize().width();
+        const TGridLayout layout = GridLayout(clientWidth, n);
+        Thumbnails.reserve(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            auto *cell = new TThumbnail;
+            const QPoint at = GridCellPosition(i, layout.Columns);
+            cell->Left = at.x();
+            cell->Top = at.y();
+            cell->Width = ThumbnailCellSize;
+            cell->Height = ThumbnailCellSize;
+            Thumbnails.push_back(cell);
+        }
+
+        const QPalette palette = ScrollBox1->palette();
+        const TThumbnailStyle style =
+            MakeThumbnailStyle(ThumbnailCellSize, palette.color(ScrollBox1->backgroundRole()),
+                               palette.color(QPalette::Dark), ScrollBox1->font());
+        // The decoders' one-time set-up belongs on this thread, not on a worker.
+        PrepareDecoders();
+        // The workers fill the cells; the canvas shows none of them until all
+        // are done (the progress repaint may repaint the whole window).
+        ThumbnailGrid->Cells = nullptr;
+        try {
+            RenderThumbnails(*ThumbnailPaths, Thumbnails, style, *ThumbnailPool, [this](int done, int total) {
+                EStatusBar1->SetSimpleText(
+                    QStringLiteral("Chargement des vignettes... %1 / %2").arg(done).arg(total));
+                EStatusBar1->repaint();
+            });
+        } catch (...) {
+            ThumbnailGrid->Cells = &Thumbnails;
+            throw;
+        }
+        ThumbnailGrid->Cells = &Thumbnails;
+        const QSize oldSize = ThumbnailGrid->size();
+        ThumbnailGrid->resize(std::max(clientWidth, 1), GridExtent(layout.Rows));
+        CanvasResized(ThumbnailGrid, oldSize);
+        ThumbnailGrid->update();
+    }
+
+    cursor.Restore();
+    EStatusBar1->setFocus();
+    EditREPERTOIRE->setText(folder);
+    EStatusBar1->SetSimpleText(folder + QStringLiteral(" | ") + QString::number(n) + QStringLiteral(" Image(s)"));
+    // Read the list again also when the folder is the one already shown.
+    if (FileListBox1->Directory() == folder)
+        FileListBox1->Update();
+    else
+        FileListBox1->SetDirectory(folder);
+    QDir::setCurrent(folder);
+}
+
+void TPrincipalForm::OpenFolder(const QString &folder)
+{
+    if (folder.isEmpty())
+        return;
+    const QFileInfo info(folder);
+    if (!info.exists()) {
+        std::fprintf(stderr, "vortane : « %s » n'existe pas ; aucun dossier n'est ouvert.\n",
+                     folder.toLocal8Bit().constData());
+        return;
+    }
+    // A picture (or any other file) opens the folder that holds it.
+    const QString path = QDir::cleanPath(info.isDir() ? info.absoluteFilePath() : info.absolutePath());
+    // At start-up the window is shown but not yet on screen.
+    LetWindowReachTheScreen(this);
+    OpenPickedFolder(path);
+}
+
+bool TPrincipalForm::BrowseForFolder(const QString &title, QString &folder, const QRect &rect)
+{
+    folder.clear();
+    if (FolderPickerHook) {
+        const bool picked = FolderPickerHook(title, folder);
+        return picked && !folder.isEmpty();
+    }
+
+    QFileDialog picker(this, title);
+    picker.setFileMode(QFileDialog::Directory);
+    picker.setOption(QFileDialog::ShowDirsOnly);
+    // Qt's own dialog, so that it can be placed.
+    picker.setOption(QFileDialog::DontUseNativeDialog);
+    picker.setDirectory(QDir::homePath());
+    picker.setLabelText(QFileDialog::LookIn, QStringLiteral("Regarder dans :"));
+    picker.setLabelText(QFileDialog::FileName, QStringLiteral("Dossier :"));
+    picker.setLabelText(QFileDialog::FileType, QStringLiteral("Type :"));
+    picker.setLabelText(QFileDialog::Accept, QStringLiteral("&Choisir"));
+    picker.setLabelText(QFileDialog::Reject, QStringLiteral("Annuler"));
+    TPickerPlacer placer(PickerCentre(rect));
+    picker.installEventFilter(&placer);
+    if (picker.exec() != QDialog::Accepted)
+        return false;
+    const QString chosen = picker.selectedFiles().value(0);
+    if (chosen.isEmpty() || !QFileInfo(chosen).isDir())
+        return false;
+    folder = QDir::cleanPath(chosen);
+    return true;
+}
+
+void TPrincipalForm::ScanFolder(const QString &scanPath, const QString &extensions)
+{
+    *ThumbnailPaths = ScanFolderEntries(scanPath, extensions);
+}
+
+// --------------------------------------------------------------------------- close and scroll
+
+void TPrincipalForm::Image3Click()
+{
+    FreeThumbnails();
+    EditREPERTOIRE->setText(QString());
+}
+
+void TPrincipalForm::SuivantClick()
+{
+    QScrollBar *bar = ScrollBox1->verticalScrollBar();
+    bar->setValue(bar->value() + ThumbnailPitch); // kept within the range by the bar
+}
+
+void TPrincipalForm::PrecedentClick()
+{
+    QScrollBar *bar = ScrollBox1->verticalScrollBar();
+    bar->setValue(bar->value() - ThumbnailPitch);
+}
+
 void TPrincipalForm::FreeThumbnails()
 {
     for (TThumbnail *thumbnail : Thumbnails)
         delete thumbnail;
     Thumbnails.clear();
+    Thumbnails.shrink_to_fit();
+    if (ThumbnailGrid) {
+        const QSize oldSize = ThumbnailGrid->size();
+        ThumbnailGrid->resize(ThumbnailGrid->width(), 0);
+        CanvasResized(ThumbnailGrid, oldSize);
+        ThumbnailGrid->update();
+    }
+    if (ScrollBox1)
+        ScrollBox1->verticalScrollBar()->setValue(0);
 }
-bool TPrincipalForm::BrowseForFolder(const QString &, QString &, const QRect &) { return false; }
-void TPrincipalForm::ScanFolder(const QString &, const QString &) {}
-void TPrincipalForm::OpenFolder(const QString &) {}

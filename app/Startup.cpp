@@ -5,16 +5,28 @@
 #include "dialogs/Configuration.h"
 #include "dialogs/Internet.h"
 #include "dialogs/Propos.h"
+#include "platform/graphics/Graphics.h"
 #include "printing/ImpressionImage.h"
 #include "printing/ImpressionMosaic.h"
 #include "slideshow/Diapositives.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 void InitApplication()
 {
     QApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
     QApplication::setQuitOnLastWindowClosed(false);
+    // The toolkit's own dialogs (folder picker, printer dialogs, preview) in
+    // French, like the rest of the program, where the translations are installed.
+    static QTranslator toolkit;
+    if (toolkit.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&toolkit);
+    // The decoders' one-time set-up, on this thread, before any picture is
+    // decoded in parallel.
+    PrepareDecoders();
 }
 
 void CreateForms()

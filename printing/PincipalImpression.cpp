@@ -1,7 +1,38 @@
 // The main window's print commands.
 #include "app/Pincipal.h"
 
-void TPrincipalForm::Slectionnerlimprimante1Click() {}
-void TPrincipalForm::Configurerlimpression1Click() {}
-void TPrincipalForm::Aperuavantimpression2Click() {}
-void TPrincipalForm::Imprimerlesvignettes1Click() {}
+#include "platform/controls/Dialogs.h"
+#include "platform/report/QuickRpt.h"
+#include "printing/ImpressionMosaic.h"
+
+#include <QLineEdit>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+
+void TPrincipalForm::Slectionnerlimprimante1Click()
+{
+    if (!PrintDialog1)
+        PrintDialog1 = new QPrintDialog(&Printer(), this);
+    ExecPrinterDialog(*PrintDialog1);
+}
+
+void TPrincipalForm::Configurerlimpression1Click()
+{
+    if (!PrinterSetupDialog1)
+        PrinterSetupDialog1 = new QPageSetupDialog(&Printer(), this);
+    ExecPrinterDialog(*PrinterSetupDialog1);
+}
+
+void TPrincipalForm::Aperuavantimpression2Click()
+{
+    QuickReportMosaic->Preview();
+}
+
+void TPrincipalForm::Imprimerlesvignettes1Click()
+{
+    if (EditREPERTOIRE->text().isEmpty())
+        return;
+    if (ConfirmDialog(QStringLiteral("Voulez-vous vraiment imprimer les vignettes ?            "),
+                      TMsgDlgType::Confirmation, mbYes | mbNo) == mrYes)
+        QuickReportMosaic->Print();
+}

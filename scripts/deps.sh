@@ -11,9 +11,9 @@ PACKAGES=(
   libtiff-dev libexif-dev libmagickcore-6.q16-dev
   imagemagick graphicsmagick
   xvfb xdotool x11-utils
-  cups cups-bsd printer-driver-cups-pdf poppler-utils
+  cups cups-bsd cups-client printer-driver-cups-pdf ghostscript poppler-utils
   clang libclang-rt-14-dev
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-liberation2 qt6-translations-l10n
 )
 
 missing=()

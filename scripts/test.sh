@@ -13,6 +13,9 @@ export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp/runtime-$(id -u)}
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 
 bash scripts/build.sh release
+# The print system the printing tests print to (skipped where it cannot start).
+bash scripts/cups.sh start || echo "test.sh: no print system, the CUPS printing test will be skipped" >&2
+trap 'bash scripts/cups.sh stop' EXIT
 ctest --test-dir build/release --output-on-failure -j "$(nproc)" --timeout 600
 
 if [ $sanitize = 1 ]; then

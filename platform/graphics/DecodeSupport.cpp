@@ -2,7 +2,6 @@
 
 #include "platform/graphics/Graphics.h"
 
-#include <QFile>
 #include <QTransform>
 
 #include <algorithm>
@@ -96,17 +95,6 @@ QImage Upright(QImage stored, int orientation)
     default:
         return stored;
     }
-}
-
-std::optional<QByteArray> ReadWholeFile(const QString &fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFile::NoError)
-        return std::nullopt;
-    return bytes;
 }
 
 } // namespace GraphicsDetail

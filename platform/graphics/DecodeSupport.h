@@ -1,13 +1,10 @@
 // Helpers shared by the decoders: the pixel formats they hand out, the size
-// limit, EXIF-style orientation and whole-file reading.
+// limit and EXIF-style orientation.
 #pragma once
 
-#include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QString>
-
-#include <optional>
 
 namespace GraphicsDetail {
 
@@ -41,8 +38,5 @@ bool OrientationSwapsSides(int orientation);
 QSize UprightSize(QSize stored, int orientation);
 // The stored pixels turned upright.
 QImage Upright(QImage stored, int orientation);
-
-// The whole content of a file, or nothing when it cannot be read.
-std::optional<QByteArray> ReadWholeFile(const QString &fileName);
 
 } // namespace GraphicsDetail

@@ -1,16 +1,17 @@
 // GIF files on giflib (version 5).
 //
 // Thread safety: giflib 5 keeps all of its state, errors included, in the
-// GifFileType handle; each load opens its own handle on its own copy of the
-// file's bytes, so loads in several threads do not meet.
+// GifFileType handle; each load opens its own handle on its own
+// file, so loads in several threads do not meet.
 #include "platform/graphics/GIFImage.h"
 
 #include "platform/graphics/DecodeSupport.h"
 
+#include <QFile>
+
 #include <gif_lib.h>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 using namespace GraphicsDetail;
@@ -21,21 +22,11 @@ namespace {
 // larger than the frame.
 constexpr qint64 MaxEmptyCanvas = qint64(1) << 24;
 
-struct MemoryInput
+int ReadFromFile(GifFileType *gif, GifByteType *buffer, int length)
 {
-    const QByteArray *bytes;
-    qsizetype position = 0;
-};
-
-int ReadFromMemory(GifFileType *gif, GifByteType *buffer, int length)
-{
-    auto *in = static_cast<MemoryInput *>(gif->UserData);
-    const qsizetype left = in->bytes->size() - in->position;
-    const int n = int(std::min<qsizetype>(length, std::max<qsizetype>(left, 0)));
-    if (n > 0)
-        std::memcpy(buffer, in->bytes->constData() + in->position, size_t(n));
-    in->position += n;
-    return n;
+    auto *file = static_cast<QFile *>(gif->UserData);
+    const qint64 n = file->read(reinterpret_cast<char *>(buffer), length);
+    return n < 0 ? 0 : int(n);
 }
 
 QString ErrorText(int code)
@@ -72,14 +63,13 @@ struct GifCloser
 
 void TGIFImage::LoadFromFile(const QString &fileName, QSize)
 {
-    const std::optional<QByteArray> bytes = ReadWholeFile(fileName);
-    if (!bytes)
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
         throw EGIFException(QStringLiteral("Cannot read the GIF file"));
 
-    MemoryInput input{&*bytes};
     int error = 0;
     GifCloser handle;
-    handle.gif = DGifOpen(&input, ReadFromMemory, &error);
+    handle.gif = DGifOpen(&file, ReadFromFile, &error);
     GifFileType *gif = handle.gif;
     if (!gif)
         throw EGIFException(ErrorText(error));
@@ -133,7 +123,7 @@ void TGIFImage::LoadFromFile(const QString &fileName, QSize)
         // damaged. Around a frame, the canvas only holds transparent pixels:
         // a canvas far larger than the frame is refused too, so that a few
         // bytes cannot claim a picture of hundreds of megapixels.
-        const qint64 rest = bytes->size() - input.position;
+        const qint64 rest = file.size() - file.pos();
         if (!DataCanHold(frameWidth * frameHeight, rest, 4096.0 / 1.5))
             throw EGIFException(TooLittleDataText(frameWidth, frameHeight, rest));
         if (width * height > std::max(frameWidth * frameHeight, MaxEmptyCanvas))

@@ -10,7 +10,8 @@
 
 #include "platform/graphics/DecodeSupport.h"
 
-#include <QtEndian>
+#include <QFile>
+#include <QFileInfo>
 
 #include <csetjmp>
 #include <cstdio>
@@ -34,6 +35,7 @@ struct ErrorManager
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     int code = 0;
+    int endOfDataAt = -1; // output row at which the data ran out, if it did
 };
 
 [[noreturn]] void ErrorExit(j_common_ptr cinfo)
@@ -43,13 +45,20 @@ struct ErrorManager
     std::longjmp(err->jump, 1);
 }
 
-// Warnings are ignored, except the end of data in the middle of the picture:
-// a truncated file is a damaged file.
+// Warnings are ignored, except the end of the data before the picture is
+// complete: a truncated file is a damaged file. The decoder reads a little
+// ahead, so the end of a file that only lacks its end-of-image marker is met
+// while the last rows are still being decoded; where the data ended is noted
+// here and judged once the rows are out (see LoadFromFile).
 void EmitMessage(j_common_ptr cinfo, int level)
 {
     auto *err = reinterpret_cast<ErrorManager *>(cinfo->err);
-    if (level < 0 && err->pub.msg_code == JWRN_JPEG_EOF)
-        ErrorExit(cinfo);
+    if (level < 0 && err->pub.msg_code == JWRN_JPEG_EOF && err->endOfDataAt < 0) {
+        const auto *dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
+        if (dinfo->output_height == 0) // still in the headers
+            ErrorExit(cinfo);
+        err->endOfDataAt = int(dinfo->output_scanline);
+    }
 }
 
 void OutputMessage(j_common_ptr) {}
@@ -92,7 +101,8 @@ struct Decoder
     jpeg_decompress_struct cinfo;
     ErrorManager err;
     Progress progress;
-    QByteArray bytes;
+    FILE *file = nullptr;
+    qint64 fileSize = 0;
     QImage image;
     std::vector<JSAMPLE> cmykLine;
     bool created = false;
@@ -104,6 +114,8 @@ struct Decoder
     {
         if (created)
             jpeg_destroy_decompress(&cinfo);
+        if (file)
+            std::fclose(file);
     }
 };
 
@@ -134,14 +146,10 @@ int TJPEGImage::ScaleDenominator(QSize fullUpright, QSize shownWithin)
 void TJPEGImage::LoadFromFile(const QString &fileName, QSize shownWithin)
 {
     auto d = std::make_unique<Decoder>();
-    {
-        std::optional<QByteArray> bytes = ReadWholeFile(fileName);
-        if (!bytes)
-            ThrowCode(JERR_INPUT_EOF);
-        d->bytes = std::move(*bytes);
-    }
-    if (d->bytes.isEmpty())
-        ThrowCode(JERR_INPUT_EMPTY);
+    d->file = std::fopen(QFile::encodeName(fileName).constData(), "rb");
+    if (!d->file)
+        ThrowCode(JERR_FILE_READ);
+    d->fileSize = QFileInfo(fileName).size();
 
     jpeg_decompress_struct &cinfo = d->cinfo;
     cinfo.err = jpeg_std_error(&d->err.pub);
@@ -160,8 +168,7 @@ void TJPEGImage::LoadFromFile(const QString &fileName, QSize shownWithin)
         cinfo.mem->max_memory_to_use = long(MaxDecodePixels) * 4;
         d->progress.pub.progress_monitor = ProgressMonitor;
         cinfo.progress = &d->progress.pub;
-        jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char *>(d->bytes.constData()),
-                     static_cast<unsigned long>(d->bytes.size()));
+        jpeg_stdio_src(&cinfo, d->file);
         jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
         jpeg_read_header(&cinfo, TRUE);
 
@@ -169,7 +176,7 @@ void TJPEGImage::LoadFromFile(const QString &fileName, QSize shownWithin)
         d->fullHeight = cinfo.image_height;
         if (!SizeAllowed(cinfo.image_width, cinfo.image_height)) {
             outcome = TooLarge;
-        } else if (!DataCanHold(qint64(cinfo.image_width) * cinfo.image_height, d->bytes.size(),
+        } else if (!DataCanHold(qint64(cinfo.image_width) * cinfo.image_height, d->fileSize,
                                 cinfo.arith_code ? 16384.0 : 512.0)) {
             // Huffman coding takes at least one bit for each 8 x 8 block
             // (its DC code); arithmetic coding can do better, but not beyond
@@ -217,6 +224,13 @@ void TJPEGImage::LoadFromFile(const QString &fileName, QSize shownWithin)
                     }
                     out[x] = qRgb(c * k / 255, m * k / 255, yy * k / 255);
                 }
+            }
+            // Data that ran out more than two rows of blocks before the
+            // bottom means rows are missing.
+            const int blockRows = cinfo.max_v_samp_factor * cinfo.min_DCT_scaled_size;
+            if (d->err.endOfDataAt >= 0 && int(cinfo.output_height) - d->err.endOfDataAt > 2 * blockRows) {
+                cinfo.err->msg_code = JWRN_JPEG_EOF;
+                ErrorExit(reinterpret_cast<j_common_ptr>(&cinfo));
             }
             jpeg_finish_decompress(&cinfo);
             outcome = Decoded;

@@ -7,6 +7,8 @@
 
 #include "platform/graphics/DecodeSupport.h"
 
+#include <QFile>
+
 #include <png.h>
 
 #include <cmath>
@@ -22,8 +24,7 @@ struct Decoder
 {
     png_structp png = nullptr;
     png_infop info = nullptr;
-    QByteArray bytes;
-    qsizetype position = 0;
+    QFile file;
     char message[256] = {};
     QImage image;
     png_uint_32 width = 0, height = 0;
@@ -40,24 +41,28 @@ struct Decoder
 
 void Warning(png_structp, png_const_charp) {}
 
-// True when every chunk up to IEND lies within the file. libpng allocates a
-// chunk's buffer from the length in its header before reading the data, so
-// a few bytes claiming a chunk of 2 GB would cost that much memory before
-// the end of the file is found.
-bool ChunksWithinFile(const QByteArray &bytes)
+// True when every chunk up to IEND lies within the file, read from just after
+// the signature (where the file is left again). libpng allocates a chunk's
+// buffer from the length in its header before reading the data, so a few
+// bytes claiming a chunk of 2 GB would cost that much memory before the end
+// of the file is found.
+bool ChunksWithinFile(QFile &file)
 {
-    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
-    const qint64 size = bytes.size();
+    const qint64 size = file.size();
     qint64 at = 8;
-    while (at + 8 <= size) {
-        const qint64 length = qint64(p[at]) << 24 | qint64(p[at + 1]) << 16 | qint64(p[at + 2]) << 8 | p[at + 3];
+    bool ok = false;
+    uchar head[8];
+    while (at + 12 <= size && file.seek(at) && file.read(reinterpret_cast<char *>(head), 8) == 8) {
+        const qint64 length = qint64(head[0]) << 24 | qint64(head[1]) << 16 | qint64(head[2]) << 8 | head[3];
         if (at + 12 + length > size)
-            return false;
-        if (std::memcmp(p + at + 4, "IEND", 4) == 0)
-            return true;
+            break;
+        if (std::memcmp(head + 4, "IEND", 4) == 0) {
+            ok = true;
+            break;
+        }
         at += 12 + length;
     }
-    return false;
+    return file.seek(8) && ok;
 }
 
 // Largest buffer for one ancillary chunk (ICC profiles and texts are far
@@ -66,7 +71,7 @@ constexpr png_alloc_size_t MaxChunkBytes = png_alloc_size_t(16) << 20;
 
 // Deflate makes at most 1032 bytes of each byte: the file must hold at least
 // the filtered rows (a filter byte and the row's bytes each) shrunk by that.
-bool DataCanHold(png_uint_32 width, png_uint_32 height, int bitsPerPixel, qsizetype fileSize)
+bool DataCanHold(png_uint_32 width, png_uint_32 height, int bitsPerPixel, qint64 fileSize)
 {
     const double rowBytes = 1.0 + std::ceil(double(width) * bitsPerPixel / 8.0);
     const double pixelsPerByte = 1032.0 * double(width) / rowBytes;
@@ -76,10 +81,8 @@ bool DataCanHold(png_uint_32 width, png_uint_32 height, int bitsPerPixel, qsizet
 void Read(png_structp png, png_bytep out, png_size_t length)
 {
     auto *d = static_cast<Decoder *>(png_get_io_ptr(png));
-    if (qsizetype(length) > d->bytes.size() - d->position)
+    if (d->file.read(reinterpret_cast<char *>(out), qint64(length)) != qint64(length))
         png_error(png, "Premature end of PNG data");
-    std::memcpy(out, d->bytes.constData() + d->position, length);
-    d->position += qsizetype(length);
 }
 
 } // namespace
@@ -87,16 +90,13 @@ void Read(png_structp png, png_bytep out, png_size_t length)
 void TPNGObject::LoadFromFile(const QString &fileName, QSize)
 {
     auto d = std::make_unique<Decoder>();
-    {
-        std::optional<QByteArray> bytes = ReadWholeFile(fileName);
-        if (!bytes)
-            throw EPNGError(QStringLiteral("Cannot read the PNG file"));
-        d->bytes = std::move(*bytes);
-    }
-    if (d->bytes.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(d->bytes.constData()), 0, 8) != 0)
+    d->file.setFileName(fileName);
+    if (!d->file.open(QIODevice::ReadOnly))
+        throw EPNGError(QStringLiteral("Cannot read the PNG file"));
+    png_byte signature[8];
+    if (d->file.read(reinterpret_cast<char *>(signature), 8) != 8 || png_sig_cmp(signature, 0, 8) != 0)
         throw EPNGError(QStringLiteral("Invalid PNG signature"));
-
-    if (!ChunksWithinFile(d->bytes))
+    if (!ChunksWithinFile(d->file))
         throw EPNGError(QStringLiteral("Premature end of PNG data"));
 
     d->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, d.get(), Error, Warning);
@@ -116,13 +116,14 @@ void TPNGObject::LoadFromFile(const QString &fileName, QSize)
         // buffer beyond this: a chunk length read from a hostile file would
         // otherwise be allocated as it stands.
         png_set_chunk_malloc_max(png, MaxChunkBytes);
+        png_set_sig_bytes(png, 8);
         png_read_info(png, info);
         d->width = png_get_image_width(png, info);
         d->height = png_get_image_height(png, info);
         if (!SizeAllowed(d->width, d->height)) {
             outcome = TooLarge;
         } else if (!DataCanHold(d->width, d->height, png_get_bit_depth(png, info) * png_get_channels(png, info),
-                                d->bytes.size())) {
+                                d->file.size())) {
             outcome = TooLittleData;
         } else {
             const int colorType = png_get_color_type(png, info);
@@ -161,7 +162,7 @@ void TPNGObject::LoadFromFile(const QString &fileName, QSize)
     if (outcome == TooLarge)
         throw EPNGError(TooLargeText(d->width, d->height));
     if (outcome == TooLittleData)
-        throw EPNGError(TooLittleDataText(d->width, d->height, d->bytes.size()));
+        throw EPNGError(TooLittleDataText(d->width, d->height, d->file.size()));
     if (outcome != Decoded)
         throw EPNGError(QString::fromLatin1(d->message));
     SetImage(FinishPixels(std::move(d->image)));

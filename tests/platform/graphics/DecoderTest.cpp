@@ -117,6 +117,7 @@ std::vector<Row> Rows()
         Ok("s:degrade.tif", 400, 300, {0, 0}, qRgb(0x00, 0x72, 0xa1)),            // 16 bits a sample
         Ok("s:vallee.pcd", 768, 512, {384, 3}, qRgb(0x1a, 0x80, 0xff)),           // base image, sky
         Ok("s:dessin.pcx", 480, 360, {80, 200}, qRgb(0xff, 0xd1, 0x66)),
+        Ok("f:no-eoi.jpg", 800, 600, {400, 3}, qRgb(0x2a, 0x6f, 0xdb)),          // only the end marker missing
         Ok("f:orient1.tif", 3, 2, {2, 1}, qRgb(255, 255, 0)),
         // Variants of the formats: left half red, right half blue (or black and
         // white); where transparent, the top right quarter.
@@ -162,7 +163,9 @@ std::vector<Row> Rows()
 
         // Damaged and hostile files.
         Fails("f:truncated.jpg", "EJPEG", Jpeg(JWRN_JPEG_EOF)),
+        Fails("f:truncated-progressive.jpg", "EJPEG", Jpeg(JWRN_JPEG_EOF)),
         Fails("f:empty.jpg", "EJPEG", Jpeg(JERR_INPUT_EMPTY)),
+        Fails("f:many-scans.jpg", "EJPEG", Jpeg(JWRN_BOGUS_PROGRESSION)), // 1200 scans: refused past 1000
         Fails("f:huge.jpg", "EJPEG", QStringLiteral("Image trop grande : 30000 x 30000 pixels (au plus 400 mégapixels)")),
         Fails("f:badcrc.png", "EPNGError", QStringLiteral("IHDR: CRC error")),
         Fails("f:truncated.png", "EPNGError", QStringLiteral("Premature end of PNG data")),

@@ -1,0 +1,54 @@
+// Decodes the pictures a report is about to load ahead of time, on worker
+// threads, so that the report's own loads (which stay in order, on the
+// user-interface thread) find them ready. A picture is decoded no larger than
+// the size it is shown within, and keeps its full size as its Width()/Height().
+#pragma once
+
+#include "platform/graphics/Graphics.h"
+
+#include <QFuture>
+#include <QSize>
+#include <QString>
+#include <QThreadPool>
+
+#include <map>
+#include <memory>
+
+class TQRPicturePrefetch
+{
+public:
+    TQRPicturePrefetch();
+    ~TQRPicturePrefetch();
+
+    // How many entries are decoded ahead.
+    int Depth() const { return FDepth; }
+
+    // Forgets everything decoded or being decoded, and sets the size the
+    // next pictures are shown within (an empty size: full size).
+    void Reset(QSize shownWithin);
+
+    // Starts decoding entry index, named fileName (relative to the current
+    // directory), unless it is already being decoded.
+    void Schedule(int index, const QString &fileName);
+
+    // Loads fileName into picture, as TPicture::LoadFromFile does (same
+    // errors, same texts), taking entry index's decoded picture when it was
+    // decoded from the same file. Entries before index are forgotten.
+    void Load(int index, const QString &fileName, TPicture &picture);
+
+    // Keeps only the part of the picture's pixels it is shown with.
+    static void Reduce(TPicture &picture, QSize shownWithin);
+
+private:
+    struct Entry
+    {
+        QString Path;
+        QFuture<std::shared_ptr<TGraphic>> Result;
+    };
+    void Drop(std::map<int, Entry>::iterator first, std::map<int, Entry>::iterator last);
+
+    QThreadPool FPool;
+    QSize FWithin;
+    int FDepth;
+    std::map<int, Entry> FEntries;
+};

@@ -1,0 +1,74 @@
+// The report engine's standard preview window: the produced pages with page
+// navigation and zoom, the report's printer set-up, printing the report
+// again from the start, and saving the pages as a PDF file.
+#pragma once
+
+#include <QDialog>
+
+#include <exception>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QPrinter;
+class QPrintPreviewWidget;
+class QToolBar;
+class TQuickRep;
+struct TQRPageStore;
+
+class TQRStandardPreview : public QDialog
+{
+    Q_OBJECT
+public:
+    TQRStandardPreview(TQuickRep *report, std::shared_ptr<const TQRPageStore> pages, QWidget *parent = nullptr);
+    ~TQRStandardPreview() override;
+
+    // Shows the window maximised and modally and returns when it is closed.
+    // A failure of the run that produced the pages is shown in the standard
+    // error box once the window is up.
+    void Run(std::exception_ptr runError = nullptr);
+
+    int PageCount() const;
+    int CurrentPage() const; // from 1; 0 without pages
+
+    void FirstPage();
+    void PriorPage();
+    void NextPage();
+    void LastPage();
+    void ZoomIn();
+    void ZoomOut();
+    void ZoomToFit();
+    void ZoomToWidth();
+    void Zoom100();
+    // The print dialog on the report's own printer settings; its choices
+    // (printer, copies, orientation, page range) stay with that report.
+    void PrinterSetup();
+    // Runs the report's print again, from the start.
+    void PrintReport();
+    // Asks for a file name and saves the pages there as PDF.
+    void SaveReport();
+    bool SaveToPdf(const QString &fileName) const;
+
+    QPrintPreviewWidget *PreviewWidget = nullptr;
+    QToolBar *ToolBar = nullptr;
+    QAction *FirstPageBtn = nullptr, *PrevPageBtn = nullptr, *NextPageBtn = nullptr, *LastPageBtn = nullptr;
+    QAction *ZoomFitBtn = nullptr, *ZoomWidthBtn = nullptr, *Zoom100Btn = nullptr, *ZoomInBtn = nullptr,
+            *ZoomOutBtn = nullptr;
+    QAction *PrintSetupBtn = nullptr, *PrintBtn = nullptr, *SaveBtn = nullptr, *CloseBtn = nullptr;
+    QLabel *PageLabel = nullptr;
+
+    // Seams for tests: ShowHook is called with the window in place of
+    // showing it (the window counts as closed when it returns);
+    // SaveFileNameHook answers the file dialog of SaveReport.
+    static std::function<void(TQRStandardPreview &)> ShowHook;
+    static std::function<QString(QWidget *)> SaveFileNameHook;
+
+private:
+    void PaintPages(QPrinter *printer);
+    void UpdatePageLabel();
+
+    TQuickRep *FReport;
+    std::shared_ptr<const TQRPageStore> FPages;
+    std::unique_ptr<QPrinter> FPreviewPrinter;
+};

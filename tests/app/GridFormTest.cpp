@@ -1,0 +1,551 @@
+// Opening, closing and scrolling a folder in the main window, with the folder
+// picker answered through its seam.
+#include "app/Pincipal.h"
+
+#include "app/Scan.h"
+#include "app/Vignettes.h"
+#include "platform/controls/EStatusBar.h"
+#include "platform/controls/FileCtrl.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include <sys/stat.h>
+
+namespace {
+
+class GridForm : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FSavedDirectory = QDir::currentPath();
+        ASSERT_TRUE(Dir.isValid());
+        Form = std::make_unique<TPrincipalForm>();
+        Form->show();
+        Form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    }
+
+    void TearDown() override
+    {
+        Form.reset();
+        QDir::setCurrent(FSavedDirectory);
+    }
+
+    QString Path(const QString &name) const { return Dir.path() + QLatin1Char('/') + name; }
+
+    // Opens `folder` through the open command, the picker answering it.
+    void Open(const QString &folder)
+    {
+        Form->FolderPickerHook = [this, folder](const QString &title, QString &out) {
+            PickerTitle = title;
+            out = folder;
+            return true;
+        };
+        Form->Image17Click();
+    }
+
+    QStringList Names() const
+    {
+        QStringList names;
+        for (const QString &path : *Form->ThumbnailPaths)
+            names << path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+        return names;
+    }
+
+    QString StatusText() const { return Form->EStatusBar1->SimpleText(); }
+    QRgb Background() const { return Form->ScrollBox1->palette().color(Form->ScrollBox1->backgroundRole()).rgb(); }
+    QRgb Frame() const { return Form->ScrollBox1->palette().color(QPalette::Dark).rgb(); }
+
+    QTemporaryDir Dir;
+    std::unique_ptr<TPrincipalForm> Form;
+    QString PickerTitle;
+
+private:
+    QString FSavedDirectory;
+};
+
+} // namespace
+
+TEST_F(GridForm, SevenPicturesOpenAsTwoRows)
+{
+    for (int i = 0; i < 7; ++i)
+        WritePicture(Path(QStringLiteral("p%1.png").arg(i)), 20, 10);
+    Form->Notebook1->setCurrentIndex(1);
+
+    Open(Dir.path());
+
+    EXPECT_EQ(PickerTitle, QStringLiteral("Sélectionner le répertoire d'origine "));
+    EXPECT_EQ(Form->Notebook1->currentIndex(), 0);
+    ASSERT_EQ(Form->Thumbnails.size(), 7u);
+    const int lefts[] = {2, 163, 324, 485, 646, 807};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(Form->Thumbnails[i]->Position(), QPoint(lefts[i], 2)) << i;
+    EXPECT_EQ(Form->Thumbnails[6]->Position(), QPoint(2, 163));
+    for (const TThumbnail *cell : Form->Thumbnails) {
+        EXPECT_EQ(cell->Width, 159);
+        EXPECT_EQ(cell->Height, 159);
+        EXPECT_EQ(cell->Picture.size(), QSize(159, 159));
+        EXPECT_FALSE(cell->Failed);
+    }
+    EXPECT_EQ(Form->EditREPERTOIRE->text(), Dir.path());
+    EXPECT_EQ(StatusText(), Dir.path() + QStringLiteral(" | 7 Image(s)"));
+    EXPECT_EQ(Form->FileListBox1->Count(), 7);
+    EXPECT_EQ(QDir::currentPath(), Dir.path());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(Form->EStatusBar1->hasFocus());
+}
+
+TEST_F(GridForm, PicturesAreFittedIntoFramedCells)
+{
+    struct Case {
+        const char *name;
+        int w, h;
+        QRect drawn;
+    };
+    const Case cases[] = {
+        {"a.png", 1500, 1000, QRect(1, 28, 157, 103)},
+        {"b.png", 1600, 1200, QRect(1, 21, 157, 117)},
+        {"c.png", 1000, 1000, QRect(1, 1, 157, 157)},
+        {"d.png", 100, 50, QRect(29, 54, 100, 50)},
+        {"e.png", 1000, 1500, QRect(28, 1, 103, 157)},
+    };
+    const QColor blue(0, 0, 255);
+    const QRgb blueRgb = blue.rgb();
+    for (const Case &c : cases)
+        WritePicture(Path(QLatin1String(c.name)), c.w, c.h, blue);
+
+    Open(Dir.path());
+
+    ASSERT_EQ(Form->Thumbnails.size(), std::size(cases));
+    for (size_t i = 0; i < Form->Thumbnails.size(); ++i) {
+        const TThumbnail *cell = Form->Thumbnails[i];
+        const QString name = Form->ThumbnailPaths->at(qsizetype(i)).section(QLatin1Char('/'), -1);
+        const Case *c = nullptr;
+        for (const Case &k : cases)
+            if (name == QLatin1String(k.name))
+                c = &k;
+        ASSERT_NE(c, nullptr) << name.toStdString();
+        const QImage &p = cell->Picture;
+        ASSERT_EQ(p.size(), QSize(159, 159));
+        const QRect r = c->drawn;
+        // The frame round the whole cell.
+        for (const QPoint at : {QPoint(0, 0), QPoint(158, 0), QPoint(0, 158), QPoint(158, 158), QPoint(79, 0),
+                                QPoint(0, 79)})
+            EXPECT_EQ(p.pixel(at), Frame()) << c->name << " frame at " << at.x() << "," << at.y();
+        // The picture exactly in its rectangle, the background round it.
+        EXPECT_EQ(p.pixel(r.topLeft()), blueRgb) << c->name;
+        EXPECT_EQ(p.pixel(r.bottomRight()), blueRgb) << c->name;
+        if (r.top() > 1) {
+            EXPECT_EQ(p.pixel(r.left(), r.top() - 1), Background()) << c->name;
+        }
+        if (r.bottom() < 157) {
+            EXPECT_EQ(p.pixel(r.right(), r.bottom() + 1), Background()) << c->name;
+        }
+        if (r.left() > 1) {
+            EXPECT_EQ(p.pixel(r.left() - 1, r.top()), Background()) << c->name;
+        }
+        if (r.right() < 157) {
+            EXPECT_EQ(p.pixel(r.right() + 1, r.bottom()), Background()) << c->name;
+        }
+    }
+}
+
+TEST_F(GridForm, NameRulesHiddenPicturesAndTheErrorCell)
+{
+    for (const char *name : {"PHOTO.JPG", "photo.jpg", "photo.jpeg", ".hidden.png"})
+        WritePicture(Path(QLatin1String(name)), 40, 30);
+    WriteBytes(Path(QStringLiteral("scan.tiff")), "II*");
+    WritePicture(Path(QStringLiteral("tmp.png")), 40, 30);
+    ASSERT_TRUE(QFile::rename(Path(QStringLiteral("tmp.png")), Path(QStringLiteral("x.jp"))));
+    WriteBytes(Path(QStringLiteral("broken.png")), "not a picture");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path(QStringLiteral("x.jpg"))).constData(), 0600), 0);
+
+    Open(Dir.path());
+
+    QStringList names = Names();
+    names.sort();
+    EXPECT_EQ(names, (QStringList{".hidden.png", "PHOTO.JPG", "broken.png", "photo.jpg", "x.jp"}));
+    EXPECT_EQ(StatusText(), Dir.path() + QStringLiteral(" | 5 Image(s)"));
+    // The picture file list: normal files by the masks, sorted without regard
+    // to case; no hidden file, no FIFO.
+    EXPECT_EQ(Form->FileListBox1->Items(), (QStringList{"broken.png", "PHOTO.JPG", "photo.jpg"}));
+
+    ASSERT_EQ(Form->Thumbnails.size(), 5u);
+    for (size_t i = 0; i < Form->Thumbnails.size(); ++i) {
+        const TThumbnail *cell = Form->Thumbnails[i];
+        const QString name = Names().at(qsizetype(i));
+        const bool shouldFail = name == QLatin1String("x.jp") || name == QLatin1String("broken.png");
+        EXPECT_EQ(cell->Failed, shouldFail) << name.toStdString();
+        ASSERT_EQ(cell->Picture.size(), QSize(159, 159));
+        EXPECT_EQ(cell->Picture.pixel(0, 0), Frame());
+        if (!shouldFail)
+            continue;
+        // "FEHLER" in red about the middle, on the background elsewhere.
+        int red = 0;
+        for (int y = 0; y < 159; ++y)
+            for (int x = 0; x < 159; ++x) {
+                const QColor c = cell->Picture.pixelColor(x, y);
+                if (c.red() > 200 && c.green() < 80 && c.blue() < 80) {
+                    ++red;
+                    EXPECT_GT(x, 40);
+                    EXPECT_LT(x, 119);
+                    EXPECT_GT(y, 60);
+                    EXPECT_LT(y, 99);
+                }
+            }
+        EXPECT_GT(red, 20) << name.toStdString();
+        EXPECT_EQ(cell->Picture.pixel(10, 10), Background());
+    }
+}
+
+TEST_F(GridForm, GridFollowsTheFileSystemOrderAndTheFileListIsSorted)
+{
+    const QStringList created{"m.png", "b.png", "Z.png", "a.png", "k.png", "c.png", "y.png", "D.png"};
+    for (const QString &name : created)
+        WritePicture(Path(name), 8, 8);
+
+    Open(Dir.path());
+
+    const QStringList systemOrder = QDir(Dir.path()).entryList(QDir::Files, QDir::Unsorted);
+    EXPECT_EQ(Names(), systemOrder);
+    EXPECT_EQ(Form->FileListBox1->Items(),
+              (QStringList{"a.png", "b.png", "c.png", "D.png", "k.png", "m.png", "y.png", "Z.png"}));
+}
+
+TEST_F(GridForm, CellsOfUnusualPictures)
+{
+    // Zero-size pictures come from a decoder of our own for ".ti", which the
+    // scan accepts; ".t" gives a picture too thin to be scaled.
+    class TSized : public TGraphicClone<TSized>
+    {
+    public:
+        void LoadFromFile(const QString &fileName, QSize) override
+        {
+            if (fileName.endsWith(QLatin1String(".ti")))
+                SetImage(QImage(), 0, 5);
+            else {
+                QImage image(1000, 3, QImage::Format_RGB32);
+                image.fill(Qt::blue);
+                SetImage(image);
+            }
+        }
+    };
+    const auto previousTi = TPicture::RegisterFileFormat(QStringLiteral("ti"), QString(), [] { return std::make_unique<TSized>(); });
+    const auto previousT = TPicture::RegisterFileFormat(QStringLiteral("t"), QString(), [] { return std::make_unique<TSized>(); });
+    WriteBytes(Path(QStringLiteral("empty.ti")), "x");
+    WriteBytes(Path(QStringLiteral("thin.t")), "x");
+    WritePicture(Path(QStringLiteral("fine.png")), 30, 30, Qt::blue);
+
+    Open(Dir.path());
+
+    TPicture::UnregisterFileFormat(QStringLiteral("ti"));
+    TPicture::UnregisterFileFormat(QStringLiteral("t"));
+    if (previousTi)
+        TPicture::RegisterFileFormat(QStringLiteral("ti"), QString(), previousTi);
+    if (previousT)
+        TPicture::RegisterFileFormat(QStringLiteral("t"), QString(), previousT);
+
+    ASSERT_EQ(Form->Thumbnails.size(), 3u);
+    EXPECT_EQ(StatusText(), Dir.path() + QStringLiteral(" | 3 Image(s)"));
+    for (size_t i = 0; i < 3; ++i) {
+        const TThumbnail *cell = Form->Thumbnails[i];
+        const QString name = Names().at(qsizetype(i));
+        EXPECT_FALSE(cell->Failed);
+        if (name == QLatin1String("empty.ti")) {
+            EXPECT_TRUE(cell->Picture.isNull()); // no picture, no frame
+        } else if (name == QLatin1String("thin.t")) {
+            ASSERT_EQ(cell->Picture.size(), QSize(159, 159));
+            EXPECT_EQ(cell->Picture.pixel(0, 79), Frame());
+            EXPECT_EQ(cell->Picture.pixel(79, 79), Background()); // the frame alone
+        } else {
+            EXPECT_EQ(cell->Picture.pixel(79, 79), QColor(Qt::blue).rgb());
+        }
+    }
+}
+
+TEST_F(GridForm, EmptyFolderStillBecomesTheCurrentFolder)
+{
+    QTemporaryDir pictures;
+    WritePicture(pictures.path() + QStringLiteral("/a.png"), 8, 8);
+    Open(pictures.path());
+    ASSERT_EQ(Form->Thumbnails.size(), 1u);
+    WriteBytes(Path(QStringLiteral("notes.txt")), "x");
+
+    Open(Dir.path());
+
+    EXPECT_TRUE(Form->Thumbnails.empty());
+    EXPECT_TRUE(Form->ThumbnailPaths->isEmpty());
+    EXPECT_EQ(Form->EditREPERTOIRE->text(), Dir.path());
+    EXPECT_EQ(StatusText(), Dir.path() + QStringLiteral(" | 0 Image(s)"));
+    EXPECT_EQ(Form->FileListBox1->Count(), 0);
+    EXPECT_EQ(QDir::currentPath(), Dir.path());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(GridForm, SameFolderOpenedTwiceIsReadAgain)
+{
+    WritePicture(Path(QStringLiteral("a.png")), 8, 8);
+    Open(Dir.path());
+    ASSERT_EQ(Form->Thumbnails.size(), 1u);
+    ASSERT_EQ(Form->FileListBox1->Count(), 1);
+
+    WritePicture(Path(QStringLiteral("b.png")), 8, 8);
+    QDir::setCurrent(QDir::tempPath());
+    Open(Dir.path());
+
+    EXPECT_EQ(Form->Thumbnails.size(), 2u);
+    EXPECT_EQ(Form->FileListBox1->Items(), (QStringList{"a.png", "b.png"}));
+    EXPECT_EQ(StatusText(), Dir.path() + QStringLiteral(" | 2 Image(s)"));
+    EXPECT_EQ(QDir::currentPath(), Dir.path());
+}
+
+TEST_F(GridForm, CancelledPickerChangesNothingButThePage)
+{
+    WritePicture(Path(QStringLiteral("a.png")), 8, 8);
+    Open(Dir.path());
+    const TThumbnail *cell = Form->Thumbnails.at(0);
+    Form->Notebook1->setCurrentIndex(1);
+
+    for (const bool confirmed : {false, true}) {
+        // Cancelled, or confirmed on an item without a path.
+        Form->FolderPickerHook = [confirmed](const QString &, QString &out) {
+            out.clear();
+            return confirmed;
+        };
+        Form->Image17Click();
+
+        EXPECT_EQ(Form->Notebook1->currentIndex(), 0);
+        ASSERT_EQ(Form->Thumbnails.size(), 1u);
+        EXPECT_EQ(Form->Thumbnails.at(0), cell);
+        EXPECT_EQ(Form->EditREPERTOIRE->text(), Dir.path());
+        EXPECT_EQ(StatusText(), Dir.path() + QStringLiteral(" | 1 Image(s)"));
+        EXPECT_EQ(Form->FileListBox1->Count(), 1);
+        Form->Notebook1->setCurrentIndex(1);
+    }
+}
+
+TEST_F(GridForm, CloseEmptiesTheGridAndKeepsStatusAndList)
+{
+    WritePicture(Path(QStringLiteral("a.png")), 8, 8);
+    Open(Dir.path());
+
+    Form->Image3Click();
+
+    EXPECT_TRUE(Form->Thumbnails.empty());
+    EXPECT_EQ(Form->EditREPERTOIRE->text(), QString());
+    EXPECT_EQ(StatusText(), Dir.path() + QStringLiteral(" | 1 Image(s)"));
+    EXPECT_EQ(Form->FileListBox1->Items(), QStringList{"a.png"});
+}
+
+TEST_F(GridForm, ArrowsScrollByOneRowWithinTheRange)
+{
+    WritePicture(Path(QStringLiteral("p0.png")), 4, 4);
+    for (int i = 1; i < 60; ++i) // ten rows
+        ASSERT_TRUE(QFile::copy(Path(QStringLiteral("p0.png")), Path(QStringLiteral("p%1.png").arg(i))));
+    Open(Dir.path());
+    ASSERT_EQ(Form->Thumbnails.size(), 60u);
+    QScrollBar *bar = Form->ScrollBox1->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 3 * 161);
+
+    Form->PrecedentClick();
+    EXPECT_EQ(bar->value(), 0);
+    Form->SuivantClick();
+    EXPECT_EQ(bar->value(), 161);
+    Form->SuivantClick();
+    EXPECT_EQ(bar->value(), 322);
+    Form->PrecedentClick();
+    EXPECT_EQ(bar->value(), 161);
+    for (int i = 0; i < 20; ++i)
+        Form->SuivantClick();
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    // A new open starts at the top again.
+    Open(Dir.path());
+    EXPECT_EQ(bar->value(), 0);
+}
+
+TEST_F(GridForm, CommandLineFolderOpensAsThePickerWould)
+{
+    WritePicture(Path(QStringLiteral("a.png")), 8, 8);
+    WritePicture(Path(QStringLiteral("b.png")), 8, 8);
+
+    Form->OpenFolder(Dir.path() + QStringLiteral("/")); // as typed, with its separator
+    EXPECT_EQ(Form->Thumbnails.size(), 2u);
+    EXPECT_EQ(Form->EditREPERTOIRE->text(), Dir.path());
+    EXPECT_EQ(StatusText(), Dir.path() + QStringLiteral(" | 2 Image(s)"));
+    EXPECT_EQ(Form->FileListBox1->Items(), (QStringList{"a.png", "b.png"}));
+    EXPECT_EQ(QDir::currentPath(), Dir.path());
+
+    // Relative to the current directory, and a picture opens its folder.
+    Form->Image3Click();
+    QDir::setCurrent(Dir.path());
+    Form->OpenFolder(QStringLiteral("b.png"));
+    EXPECT_EQ(Form->Thumbnails.size(), 2u);
+    EXPECT_EQ(Form->EditREPERTOIRE->text(), Dir.path());
+}
+
+TEST_F(GridForm, CommandLinePathThatDoesNotExistOpensNothing)
+{
+    ::testing::internal::CaptureStderr();
+    Form->OpenFolder(Path(QStringLiteral("missing")));
+    const std::string message = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_NE(message.find(Path(QStringLiteral("missing")).toStdString()), std::string::npos) << message;
+    EXPECT_NE(message.find("n'existe pas"), std::string::npos) << message;
+    EXPECT_TRUE(Form->Thumbnails.empty());
+    EXPECT_EQ(Form->EditREPERTOIRE->text(), QString());
+    EXPECT_EQ(StatusText(), QStringLiteral(" "));
+}
+
+TEST_F(GridForm, FolderThatCannotBeListedOpensEmpty)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the super-user lists every folder";
+    const QString locked = Path(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkdir(locked));
+    WritePicture(locked + QStringLiteral("/a.png"), 8, 8);
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0300), 0); // enterable, not readable
+
+    Open(locked);
+    ::chmod(QFile::encodeName(locked).constData(), 0700);
+
+    EXPECT_TRUE(Form->Thumbnails.empty());
+    EXPECT_EQ(Form->EditREPERTOIRE->text(), locked);
+    EXPECT_EQ(StatusText(), locked + QStringLiteral(" | 0 Image(s)"));
+}
+
+// ----------------------------------------------------------------------------- parallel rendering
+
+TEST(GridRendering, CellsComeOutInIndexOrderWithProgressMeanwhile)
+{
+    // A decoder that holds its first picture until progress has been seen,
+    // and gives picture k a width of k + 1.
+    static std::atomic<bool> progressSeen;
+    progressSeen = false;
+    class TNumbered : public TGraphicClone<TNumbered>
+    {
+    public:
+        void LoadFromFile(const QString &fileName, QSize) override
+        {
+            const int k = QFileInfo(fileName).completeBaseName().toInt();
+            if (k == 0) {
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (!progressSeen && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            QImage image(k + 1, 1, QImage::Format_RGB32);
+            image.fill(Qt::blue);
+            SetImage(image);
+        }
+    };
+    const auto previous = TPicture::RegisterFileFormat(QStringLiteral("t"), QString(), [] { return std::make_unique<TNumbered>(); });
+
+    const int n = 40;
+    QStringList paths;
+    std::vector<std::unique_ptr<TThumbnail>> owned;
+    std::vector<TThumbnail *> cells;
+    QTemporaryDir dir;
+    for (int k = 0; k < n; ++k) {
+        paths << dir.path() + QStringLiteral("/%1.t").arg(k);
+        WriteBytes(paths.last(), "x");
+        owned.push_back(std::make_unique<TThumbnail>());
+        cells.push_back(owned.back().get());
+    }
+    QThreadPool pool;
+    pool.setMaxThreadCount(4);
+    const TThumbnailStyle style = MakeThumbnailStyle(159, Qt::lightGray, Qt::darkGray, QFont());
+    std::vector<std::pair<int, int>> reports;
+
+    RenderThumbnails(paths, cells, style, pool, [&](int done, int total) {
+        reports.emplace_back(done, total);
+        progressSeen = true;
+    });
+
+    TPicture::UnregisterFileFormat(QStringLiteral("t"));
+    if (previous)
+        TPicture::RegisterFileFormat(QStringLiteral("t"), QString(), previous);
+
+    ASSERT_FALSE(reports.empty());
+    EXPECT_LT(reports.front().first, n); // seen while picture 0 was still being decoded
+    EXPECT_EQ(reports.front().second, n);
+    for (int k = 0; k < n; ++k) {
+        const QImage &p = cells[size_t(k)]->Picture;
+        ASSERT_EQ(p.size(), QSize(159, 159)) << k;
+        const TThumbnailGeometry g = ThumbnailGeometry(k + 1, 1);
+        int blue = 0;
+        for (int x = 0; x < 159; ++x)
+            blue += p.pixelColor(x, 79) == QColor(Qt::blue);
+        EXPECT_EQ(blue, g.Kind == TThumbnailGeometry::tkPicture ? g.Width : 0) << k;
+    }
+}
+
+TEST(GridHiddenWindow, LaysOutSixColumnsBeforeTheWindowIsShown)
+{
+    const QString saved = QDir::currentPath();
+    QTemporaryDir dir;
+    for (int i = 0; i < 7; ++i)
+        WritePicture(dir.path() + QStringLiteral("/p%1.png").arg(i), 4, 4);
+    TPrincipalForm form; // never shown
+
+    form.OpenFolder(dir.path());
+
+    ASSERT_EQ(form.Thumbnails.size(), 7u);
+    EXPECT_EQ(form.Thumbnails[5]->Position(), QPoint(807, 2));
+    EXPECT_EQ(form.Thumbnails[6]->Position(), QPoint(2, 163));
+    QDir::setCurrent(saved);
+}
+
+TEST_F(GridForm, TheThumbnailAreaShowsTheCellsAtTheirPlaces)
+{
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan, Qt::magenta, Qt::black,
+                              Qt::darkRed, Qt::darkGreen, Qt::darkBlue, Qt::darkYellow, Qt::darkCyan,
+                              Qt::darkMagenta, Qt::gray, Qt::white, Qt::darkGray, QColor(10, 20, 30),
+                              QColor(200, 100, 50), QColor(50, 100, 200), QColor(90, 90, 10), QColor(1, 2, 3),
+                              QColor(120, 60, 240), QColor(240, 120, 60), QColor(60, 240, 120), QColor(33, 66, 99)};
+    int k = 0;
+    for (const QColor &c : colours)
+        WritePicture(Path(QStringLiteral("p%1.png").arg(k++)), 60, 40, c);
+    Open(Dir.path());
+    ASSERT_EQ(Form->Thumbnails.size(), std::size(colours));
+
+    QWidget *viewport = Form->ScrollBox1->viewport();
+    for (const int wanted : {0, 150}) {
+        Form->ScrollBox1->verticalScrollBar()->setValue(wanted);
+        const int scroll = Form->ScrollBox1->verticalScrollBar()->value();
+        ASSERT_EQ(scroll, wanted);
+        const QImage shown = viewport->grab().toImage();
+        int checked = 0;
+        for (const TThumbnail *cell : Form->Thumbnails) {
+            const QRect place = cell->BoundsRect().translated(0, -scroll);
+            if (!shown.rect().contains(place))
+                continue;
+            ++checked;
+            EXPECT_EQ(shown.copy(place).convertToFormat(QImage::Format_RGB32),
+                      cell->Picture.convertToFormat(QImage::Format_RGB32))
+                << cell->Left << "," << cell->Top << " scrolled by " << scroll;
+        }
+        EXPECT_GE(checked, 18) << scroll;
+        // Between the cells, the area's background.
+        EXPECT_EQ(shown.pixel(161, 100), Background());
+    }
+}

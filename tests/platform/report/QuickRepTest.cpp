@@ -1,0 +1,260 @@
+// The report engine: the run's order of events, the data callback protocol,
+// printing to a PDF file through the report's own printer, failures.
+#include "platform/controls/Application.h"
+#include "platform/report/QRPrev.h"
+#include "platform/report/QuickRpt.h"
+
+#include "TestSupport.h"
+
+#include <QFileInfo>
+#include <QPrintPreviewWidget>
+#include <QProcess>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+int PdfPages(const QString &file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {file});
+    p.waitForFinished(30000);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    for (const QString &line : out.split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("Pages:")))
+            return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+// A report of cells like the thumbnail sheet's, each with a picture box.
+class TestReport : public TQuickRep
+{
+public:
+    TestReport()
+    {
+        Page.Columns = 4;
+        Box = AddBand(TQRBandType::rbDetail, 43.13, 47.36)->AddImage();
+        Box->SetBounds(5.56, 3.44, 36.25, 36.25, QSize(137, 137));
+        Box->Picture.SetGraphic(std::make_unique<TBitmap>(137, 137));
+        AddBand(TQRBandType::rbPageFooter, 13.23, 189.97);
+        ReportTitle = QStringLiteral(" Aperçu avant impression");
+    }
+    TQRImageAdapter *Box;
+    std::vector<QString> Events;
+
+protected:
+    void RunStarted() override { Events.push_back(QStringLiteral("started")); }
+    void RunFinished() override { Events.push_back(QStringLiteral("finished")); }
+};
+
+class QuickRepTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        TQuickRep::PrintersInstalledHook = nullptr;
+        TQRStandardPreview::ShowHook = nullptr;
+        TApplication::ExceptionHook = nullptr;
+    }
+    QTemporaryDir dir;
+    QString Pdf(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
+};
+
+} // namespace
+
+TEST_F(QuickRepTest, DataCallbackProtocol)
+{
+    // The flag the callback receives and what it answers, call by call.
+    struct Case
+    {
+        const char *what;
+        std::vector<bool> answers;
+        int bands;
+    };
+    const Case cases[] = {
+        {"no data", {false}, 0},
+        {"three cells", {true, true, true, false}, 3},
+        {"a callback that leaves the flag prints one band", {}, 1},
+        {"twenty-five cells", std::vector<bool>(25, true), 25},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TestReport report;
+        std::vector<bool> received;
+        int beforePrint = 0;
+        report.BeforePrint = [&](TQuickRep *sender, bool &go) {
+            EXPECT_EQ(sender, &report);
+            EXPECT_TRUE(go);
+            EXPECT_TRUE(received.empty());
+            ++beforePrint;
+        };
+        report.OnNeedData = [&](QObject *sender, bool &more) {
+            EXPECT_EQ(sender, &report);
+            received.push_back(more);
+            const size_t call = received.size() - 1;
+            if (call < c.answers.size())
+                more = c.answers[call];
+            else if (!c.answers.empty())
+                more = false;
+        };
+        TQRPageStore store;
+        EXPECT_FALSE(report.ProduceInto(store));
+        EXPECT_EQ(beforePrint, 1);
+        ASSERT_EQ(int(received.size()), c.bands + 1);
+        EXPECT_TRUE(received[0]); // MoreData starts on
+        for (size_t i = 1; i < received.size(); ++i)
+            EXPECT_FALSE(received[i]); // and is set off before every later call
+        size_t items = 0;
+        for (const auto &page : store.Pages)
+            items += page.size();
+        EXPECT_EQ(int(items), c.bands);
+        EXPECT_EQ(int(store.Pages.size()), (c.bands + 23) / 24);
+        EXPECT_EQ(report.Events, (std::vector<QString>{QStringLiteral("started"), QStringLiteral("finished")}));
+    }
+}
+
+TEST_F(QuickRepTest, WithoutCallbackTheDetailBandPrintsOnce)
+{
+    TestReport report;
+    TQRPageStore store;
+    report.ProduceInto(store);
+    ASSERT_EQ(store.Pages.size(), 1u);
+    EXPECT_EQ(store.Pages[0].size(), 1u);
+
+    // Cancelled by the before-print event: nothing at all.
+    report.BeforePrint = [](TQuickRep *, bool &go) { go = false; };
+    report.ProduceInto(store);
+    EXPECT_TRUE(store.Pages.empty());
+}
+
+TEST_F(QuickRepTest, PrintsToItsOwnPrinterAndStartsNoJobWithoutPages)
+{
+    TestReport report;
+    int cells = 30;
+    report.OnNeedData = [&](QObject *, bool &more) { more = cells-- > 0; };
+    report.PrinterSettings.OutputFileName = Pdf("thirty.pdf");
+    report.PrinterSettings.Resolution = 100;
+    report.Print();
+    EXPECT_TRUE(report.LastRunStartedJob());
+    EXPECT_EQ(report.LastPageCount(), 2);
+    EXPECT_EQ(PdfPages(Pdf("thirty.pdf")), 2);
+
+    report.OnNeedData = [](QObject *, bool &more) { more = false; };
+    report.PrinterSettings.OutputFileName = Pdf("empty.pdf");
+    report.Print();
+    EXPECT_FALSE(report.LastRunStartedJob());
+    EXPECT_EQ(report.LastPageCount(), 0);
+    EXPECT_FALSE(QFileInfo::exists(Pdf("empty.pdf")));
+}
+
+TEST_F(QuickRepTest, PageRangeLimitsThePrintedPages)
+{
+    TestReport report;
+    int cells = 60;
+    report.BeforePrint = [&](TQuickRep *, bool &) { cells = 60; };
+    report.OnNeedData = [&](QObject *, bool &more) { more = cells-- > 0; };
+    report.PrinterSettings.OutputFileName = Pdf("range.pdf");
+    report.PrinterSettings.Resolution = 72;
+    report.PrinterSettings.FirstPage = 2;
+    report.PrinterSettings.LastPage = 3;
+    report.Print();
+    EXPECT_EQ(report.LastPageCount(), 3);
+    EXPECT_EQ(PdfPages(Pdf("range.pdf")), 2);
+}
+
+TEST_F(QuickRepTest, AFailureEndsTheRunAndKeepsThePagesBeforeIt)
+{
+    TestReport report;
+    int call = 0;
+    report.OnNeedData = [&](QObject *, bool &more) {
+        if (++call == 27) // the 27th cell, second on page 2
+            throw EInvalidGraphic(QStringLiteral("Extension de fichier image inconnue (.PSP)"));
+        more = true;
+    };
+    report.PrinterSettings.OutputFileName = Pdf("stopped.pdf");
+    report.PrinterSettings.Resolution = 72;
+    try {
+        report.Print();
+        ADD_FAILURE() << "the failure did not reach the caller";
+    } catch (const EInvalidGraphic &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Extension de fichier image inconnue (.PSP)"));
+    }
+    EXPECT_FALSE(report.Running());
+    EXPECT_EQ(PdfPages(Pdf("stopped.pdf")), 2);
+
+    call = 0;
+    TQRPageStore store;
+    const std::exception_ptr error = report.ProduceInto(store);
+    EXPECT_TRUE(error);
+    ASSERT_EQ(store.Pages.size(), 2u);
+    EXPECT_EQ(store.Pages[1].size(), 2u);
+    EXPECT_EQ(report.Events.back(), QStringLiteral("finished"));
+}
+
+TEST_F(QuickRepTest, RequestsDuringARunAreIgnoredAndMessagesGetThrough)
+{
+    TestReport report;
+    report.PrinterSettings.OutputFileName = Pdf("once.pdf");
+    int beforePrint = 0, calls = 0, delivered = 0;
+    report.BeforePrint = [&](TQuickRep *, bool &) { ++beforePrint; };
+    report.OnNeedData = [&](QObject *, bool &more) { more = ++calls <= 3; };
+    // A message posted before the run is delivered during it, before a cell,
+    // and the print it asks for is ignored.
+    QTimer::singleShot(0, &report, [&] {
+        ++delivered;
+        EXPECT_TRUE(report.Running());
+        report.Print();
+        report.Preview();
+    });
+    report.Print();
+    EXPECT_EQ(delivered, 1);
+    EXPECT_EQ(beforePrint, 1);
+    EXPECT_EQ(calls, 4);
+}
+
+TEST_F(QuickRepTest, NoPrinterInstalledPrintsNothingAndSaysNothing)
+{
+    TQuickRep::PrintersInstalledHook = [] { return false; };
+    QString shown;
+    TApplication::ExceptionHook = [&](const QString &text) { shown = text; };
+    TestReport report;
+    int beforePrint = 0;
+    report.BeforePrint = [&](TQuickRep *, bool &) { ++beforePrint; };
+    EXPECT_NO_THROW(report.Print());
+    EXPECT_EQ(beforePrint, 0);
+    EXPECT_FALSE(report.LastRunStartedJob());
+    EXPECT_TRUE(shown.isEmpty());
+}
+
+TEST_F(QuickRepTest, PreviewShowsTheProducedPagesThenTheRunError)
+{
+    TestReport report;
+    int call = 0;
+    report.OnNeedData = [&](QObject *, bool &more) {
+        if (++call == 30)
+            throw EFOpenError(QStringLiteral("Impossible d'ouvrir le fichier 30.png"));
+        more = true;
+    };
+    QString shown;
+    TApplication::ExceptionHook = [&](const QString &text) { shown = text; };
+    int shownWindows = 0;
+    TQRStandardPreview::ShowHook = [&](TQRStandardPreview &w) {
+        ++shownWindows;
+        EXPECT_EQ(w.windowTitle(), QStringLiteral(" Aperçu avant impression"));
+        EXPECT_EQ(shown, QStringLiteral("Impossible d'ouvrir le fichier 30.png"));
+        EXPECT_EQ(w.PageCount(), 2);
+        EXPECT_EQ(w.PreviewWidget->pageCount(), 2);
+        EXPECT_EQ(w.CurrentPage(), 1);
+        w.NextPage();
+        EXPECT_EQ(w.CurrentPage(), 2);
+        w.NextPage();
+        EXPECT_EQ(w.CurrentPage(), 2);
+        w.FirstPage();
+        EXPECT_EQ(w.CurrentPage(), 1);
+        EXPECT_EQ(w.CloseBtn->text(), QStringLiteral("&Fermer"));
+    };
+    report.Preview();
+    EXPECT_EQ(shownWindows, 1);
+    EXPECT_FALSE(report.Running());
+}

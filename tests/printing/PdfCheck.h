@@ -1,0 +1,70 @@
+// Reading back what the reports printed: page count and size of a PDF file
+// (pdfinfo) and its pages as pictures (pdftoppm).
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QProcess>
+#include <QSizeF>
+#include <QString>
+#include <QTemporaryDir>
+
+struct PdfInfo
+{
+    int Pages = -1;
+    QSizeF PageSizePt; // of the first page, in points
+};
+
+inline PdfInfo ReadPdfInfo(const QString &file)
+{
+    PdfInfo info;
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {file});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return info;
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("Pages:")))
+            info.Pages = line.mid(6).trimmed().toInt();
+        if (line.startsWith(QStringLiteral("Page size:"))) {
+            const QStringList parts = line.mid(10).simplified().split(QLatin1Char(' '));
+            if (parts.size() >= 3)
+                info.PageSizePt = QSizeF(parts[0].toDouble(), parts[2].toDouble());
+        }
+    }
+    return info;
+}
+
+inline bool IsA4Portrait(const PdfInfo &info)
+{
+    return std::abs(info.PageSizePt.width() - 595.28) < 1.5 && std::abs(info.PageSizePt.height() - 841.89) < 1.5;
+}
+
+// Page number page (from 1) rendered at dpi.
+inline QImage RenderPdfPage(const QString &file, int page, int dpi)
+{
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("page"));
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
+                                         QString::number(page), QStringLiteral("-l"), QString::number(page),
+                                         QStringLiteral("-singlefile"), QStringLiteral("-png"), file, base});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QImage();
+    return QImage(base + QStringLiteral(".png"));
+}
+
+// The colour at (x, y) millimetres from the page's top-left corner.
+inline QColor ColorAt(const QImage &page, double xMM, double yMM, int dpi)
+{
+    return page.pixelColor(int(xMM / 25.4 * dpi), int(yMM / 25.4 * dpi));
+}
+
+inline bool Near(const QColor &a, const QColor &b, int tolerance = 48)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// Centre of the thumbnail sheet's box in column c, row r, in millimetres.
+inline double CellX(int c) { return 15.56 + 47.5 * c + 18.125; }
+inline double CellY(int r) { return 13.44 + 43.1 * r + 18.125; }
