@@ -65,8 +65,14 @@ public:
 };
 
 // Largest picture any decoder accepts, in pixels; a header claiming more is
-// refused before anything large is allocated.
-inline constexpr qint64 MaxDecodePixels = 400'000'000;
+// refused before anything large is allocated. The fuzz targets are built with
+// a far lower limit (VORTANE_MAX_DECODE_PIXELS), so that they spend their time
+// on hostile files rather than on decoding sound pictures of hundreds of
+// megapixels, which a few bytes of fax or run-length data can describe.
+#ifndef VORTANE_MAX_DECODE_PIXELS
+#define VORTANE_MAX_DECODE_PIXELS 400'000'000
+#endif
+inline constexpr qint64 MaxDecodePixels = VORTANE_MAX_DECODE_PIXELS;
 
 // ---------------------------------------------------------------------------
 // A decoded picture. Width() and Height() are always the full picture's size;
