@@ -48,8 +48,10 @@ for t in "${targets[@]}"; do
   rm -rf "$work/crashes-$t"
   mkdir -p "$corpus" "$work/crashes-$t"
   # Seeds: the samples, the damaged fixtures and the regression files of that
-  # kind, the seeds kept here, and small pictures made now.
-  find samples tests/fixtures fuzz/seeds -type f -iname "*.$t" -exec cp -n {} "$corpus/" \; 2>/dev/null
+  # kind, the seeds kept here, and small pictures made now (not the dense
+  # white pages of the fixtures: slow to decode, and nothing to find in them).
+  find samples tests/fixtures fuzz/seeds -type f -iname "*.$t" -not -path '*/dense/*' \
+    -exec cp -n {} "$corpus/" \; 2>/dev/null
   bash fuzz/make-seeds.sh "$t" "$corpus"
   dict=()
   [ -f fuzz/$t.dict ] && dict=(-dict=fuzz/$t.dict)
@@ -81,4 +83,6 @@ for t in "${targets[@]}"; do
     grep -m5 -E 'ERROR|runtime error|SUMMARY' "$log" >&2
   fi
 done
+echo "(coverage and features: libFuzzer's counts over the program's own decoding code, the libraries"
+echo " being the system's and not instrumented; faults: the inputs kept in $work/crashes-<target>/)"
 exit $status

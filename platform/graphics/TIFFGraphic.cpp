@@ -133,8 +133,17 @@ bool DataPlausible(TIFF *tif, uint32_t width, uint32_t height, qint64 fileSize, 
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
     *coded = CodedBytes(tif, fileSize);
     const qint64 pixels = qint64(width) * height;
-    // The bytes of one pixel as stored (at least one bit).
-    const double pixelBytes = std::max(1.0, double(bits) * std::max<uint16_t>(samples, 1)) / 8.0;
+    // The bytes of one pixel as stored (at least one bit). YCbCr may store
+    // its two colour samples once for a block of up to 4 x 4 pixels.
+    double pixelBytes = std::max(1.0, double(bits) * std::max<uint16_t>(samples, 1)) / 8.0;
+    uint16_t photometric = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    if (photometric == PHOTOMETRIC_YCBCR && samples >= 3) {
+        uint16_t h = 1, v = 1;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_YCBCRSUBSAMPLING, &h, &v);
+        const double block = std::clamp(int(h), 1, 4) * std::clamp(int(v), 1, 4);
+        pixelBytes = pixelBytes / double(samples) * (double(samples) - 2.0 + 2.0 / block);
+    }
     // At their best: fax codings take one bit a row (a row like the one
     // above), PackBits 2 bytes for 128, LZW a 12-bit code for about 4000
     // bytes, Deflate a byte for 1032, JPEG a bit for each 8 x 8 block of a

@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,70 @@ TEST_P(Regression, IsRefusedFromItsHeader)
         }
         EXPECT_TRUE(picture.Empty());
     }
+}
+
+// The other side of those checks: sound pictures that compress about as far
+// as their coding allows (white pages of 2000 x 2000 pixels, in
+// tests/fixtures/graphics/dense/) still decode.
+TEST(DataCheck, SoundPicturesNearTheCodingsBestRatioDecode)
+{
+    for (const char *file : {"white-g4.tif", "white-zip.tif", "white.png", "white-gray.jpg", "white.gif"}) {
+        SCOPED_TRACE(file);
+        TPicture picture;
+        ASSERT_NO_THROW(picture.LoadFromFile(FixturesDir() + QStringLiteral("/graphics/dense/") + QString::fromLatin1(file)));
+        EXPECT_EQ(picture.Width(), 2000);
+        EXPECT_EQ(picture.Height(), 2000);
+        EXPECT_EQ(picture.Graphic()->Image().pixel(1999, 1999), qRgb(255, 255, 255));
+    }
+}
+
+// An uncompressed YCbCr TIFF stores its colour samples once for each 2 x 2
+// block: 1.5 bytes a pixel, which the check must count as such.
+TEST(DataCheck, SubsampledYCbCrTiffDecodes)
+{
+    const int w = 512, h = 512;
+    auto le16 = [](QByteArray &b, quint16 v) { b.append(char(v & 0xff)).append(char(v >> 8)); };
+    auto le32 = [&](QByteArray &b, quint32 v) { le16(b, quint16(v & 0xffff)); le16(b, quint16(v >> 16)); };
+    const int entries = 12;
+    const quint32 bitsAt = 8 + 2 + entries * 12 + 4, dataAt = bitsAt + 6, dataSize = w / 2 * (h / 2) * 6;
+    QByteArray t("II*\0", 4);
+    le32(t, 8);
+    le16(t, entries);
+    auto entry = [&](quint16 tag, quint16 type, quint32 count, quint32 value) {
+        le16(t, tag);
+        le16(t, type);
+        le32(t, count);
+        if (type == 3 && count == 1) {
+            le16(t, quint16(value));
+            le16(t, 0);
+        } else {
+            le32(t, value);
+        }
+    };
+    entry(256, 3, 1, w);
+    entry(257, 3, 1, h);
+    entry(258, 3, 3, bitsAt);     // 8, 8, 8
+    entry(259, 3, 1, 1);          // uncompressed
+    entry(262, 3, 1, 6);          // YCbCr
+    entry(273, 4, 1, dataAt);
+    entry(277, 3, 1, 3);
+    entry(278, 3, 1, h);
+    entry(279, 4, 1, dataSize);
+    entry(284, 3, 1, 1);
+    entry(530, 3, 2, 2 | 2 << 16); // 2 x 2 subsampling
+    entry(531, 3, 1, 1);
+    le32(t, 0);
+    for (int i = 0; i < 3; ++i)
+        le16(t, 8);
+    t.append(QByteArray(int(dataSize), char(128))); // grey
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("ycbcr.tif"));
+    WriteBytes(path, t);
+    TPicture picture;
+    ASSERT_NO_THROW(picture.LoadFromFile(path));
+    EXPECT_EQ(picture.Width(), w);
+    EXPECT_EQ(picture.Height(), h);
 }
 
 INSTANTIATE_TEST_SUITE_P(FuzzFindings, Regression, ::testing::ValuesIn(Reproducers),
