@@ -112,9 +112,12 @@ void TPNGObject::LoadFromFile(const QString &fileName, QSize)
         png_structp png = d->png;
         png_infop info = d->info;
         png_set_read_fn(png, d.get(), Read);
-        // A chunk (or a compressed text or profile, once inflated) gets no
-        // buffer beyond this: a chunk length read from a hostile file would
-        // otherwise be allocated as it stands.
+        // Only the chunks the picture is made of are read (IHDR, PLTE, tRNS,
+        // IDAT, IEND): the others (texts, profiles, suggested palettes ...)
+        // are skipped unread, so libpng's handlers of those, which buffer
+        // and expand a chunk as long as its header says, never see a hostile
+        // file. Whatever is still buffered stays under this size.
+        png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
         png_set_chunk_malloc_max(png, MaxChunkBytes);
         png_set_sig_bytes(png, 8);
         png_read_info(png, info);
