@@ -79,9 +79,17 @@ QStringList TFileListBox::ListFiles(const QString &directory, const QString &mas
     QDir dir(directory);
     QStringList names = dir.entryList(mask.split(QLatin1Char(';'), Qt::SkipEmptyParts),
                                       QDir::Files | QDir::NoDotAndDotDot);
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-        const int c = QString::compare(a, b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
+    // Alphabetical order of the user's language, letter case ignored ("Été"
+    // before "zèbre"); names that compare equal keep a fixed order.
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(false);
+    std::sort(names.begin(), names.end(), [&collator](const QString &a, const QString &b) {
+        const int c = collator.compare(a, b);
+        if (c != 0)
+            return c < 0;
+        const int d = QString::compare(a, b, Qt::CaseInsensitive);
+        return d != 0 ? d < 0 : a < b;
     });
     return names;
 }
