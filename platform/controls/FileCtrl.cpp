@@ -24,13 +24,16 @@ bool TFileListBox::SetDirectory(const QString &directory)
 {
     if (directory.isEmpty() || directory == FDirectory)
         return true;
-    FDirectory = directory;
-    const bool entered = QDir::setCurrent(directory);
-    if (entered)
-        Update();
-    else
+    if (!QDir::setCurrent(directory)) {
+        // Not taken as the list's folder, so that the next call on it tries
+        // again instead of finding it already held.
+        FDirectory.clear();
         Clear();
-    return entered;
+        return false;
+    }
+    FDirectory = directory;
+    Update();
+    return true;
 }
 
 void TFileListBox::Update()
