@@ -451,7 +451,10 @@ bool TPrincipalForm::AppMessage(QObject *receiver, QEvent *event)
     if (event->type() != QEvent::Wheel || !receiver->isWidgetType())
         return false;
     auto *widget = static_cast<QWidget *>(receiver);
-    if (InSystemDialog(widget))
+    // While the folder picker or a printer dialog is open, the wheel works
+    // normally everywhere, also in the windows it opens without a parent
+    // (the picker's completion list).
+    if (InSystemDialog(widget) || InSystemDialog(QApplication::activeModalWidget()))
         return false;
     auto *wheel = static_cast<QWheelEvent *>(event);
     // A sideways tilt is not the wheel proper; it goes its usual way.

@@ -189,8 +189,11 @@ void TPrincipalForm::OpenPickedFolder(const QString &folder)
             throw;
         }
         ThumbnailGrid->Cells = &Thumbnails;
+        // The canvas ends at the last column's right edge, which the vertical
+        // bar does not reach: wider, it would scroll sideways under the hidden
+        // horizontal bar (arrow keys, a tilted wheel).
         const QSize oldSize = ThumbnailGrid->size();
-        ThumbnailGrid->resize(std::max(clientWidth, 1), GridExtent(layout.Rows));
+        ThumbnailGrid->resize(GridExtent(layout.Columns), GridExtent(layout.Rows));
         CanvasResized(ThumbnailGrid, oldSize);
         ThumbnailGrid->update();
     }

@@ -43,7 +43,8 @@ struct TGridLayout
 TGridLayout GridLayout(int clientWidth, int count);
 // Top-left corner of cell `index` in a grid of `columns` columns.
 QPoint GridCellPosition(int index, int columns);
-// Height of the area that holds `rows` rows: down to the last cell's bottom.
+// Height of the area that holds `rows` rows: down to the last cell's bottom
+// (and so the width that holds as many columns, to the last cell's right).
 int GridExtent(int rows);
 
 // How a picture of width x height is drawn into a square cell of side

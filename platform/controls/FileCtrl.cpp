@@ -24,13 +24,16 @@ bool TFileListBox::SetDirectory(const QString &directory)
 {
     if (directory.isEmpty() || directory == FDirectory)
         return true;
-    FDirectory = directory;
-    const bool entered = QDir::setCurrent(directory);
-    if (entered)
-        Update();
-    else
+    if (!QDir::setCurrent(directory)) {
+        // Not taken as the list's folder, so that the next call on it tries
+        // again instead of finding it already held.
+        FDirectory.clear();
         Clear();
-    return entered;
+        return false;
+    }
+    FDirectory = directory;
+    Update();
+    return true;
 }
 
 void TFileListBox::Update()
@@ -79,9 +82,17 @@ QStringList TFileListBox::ListFiles(const QString &directory, const QString &mas
     QDir dir(directory);
     QStringList names = dir.entryList(mask.split(QLatin1Char(';'), Qt::SkipEmptyParts),
                                       QDir::Files | QDir::NoDotAndDotDot);
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-        const int c = QString::compare(a, b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
+    // Alphabetical order of the user's language, letter case ignored ("Été"
+    // before "zèbre"); names that compare equal keep a fixed order.
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(false);
+    std::sort(names.begin(), names.end(), [&collator](const QString &a, const QString &b) {
+        const int c = collator.compare(a, b);
+        if (c != 0)
+            return c < 0;
+        const int d = QString::compare(a, b, Qt::CaseInsensitive);
+        return d != 0 ? d < 0 : a < b;
     });
     return names;
 }

@@ -21,7 +21,8 @@ public:
     // Points the list at a folder and makes it the process's current
     // directory. A folder other than the one held is read anew; the same
     // folder, or an empty text, leaves the list as it is. Returns false when
-    // the folder could not be entered (the list is then empty).
+    // the folder could not be entered (the list is then empty and holds no
+    // folder, so that the next call on that folder tries it again).
     bool SetDirectory(const QString &directory);
     // Reads the folder again.
     void Update();

@@ -1,6 +1,7 @@
 #include "platform/report/QRPrefetch.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
@@ -56,6 +57,11 @@ void TQRPicturePrefetch::Reset(QSize shownWithin)
     FWithin = shownWithin;
 }
 
+void TQRPicturePrefetch::WaitForDone()
+{
+    FPool.waitForDone();
+}
+
 void TQRPicturePrefetch::Reduce(TPicture &picture, QSize shownWithin)
 {
     const TGraphic *g = picture.Graphic();
@@ -86,7 +92,11 @@ void TQRPicturePrefetch::Schedule(int index, const QString &fileName)
         FEntries.erase(it);
     }
     const QSize within = FWithin;
-    QFuture<std::shared_ptr<TGraphic>> result = QtConcurrent::run(&FPool, [path, within]() -> std::shared_ptr<TGraphic> {
+    // The file as it is now, before it is read: its cell takes the picture
+    // only if the file is still the same then.
+    const QFileInfo file(path);
+    Entry entry{path, file.size(), file.lastModified(), {}};
+    entry.Result = QtConcurrent::run(&FPool, [path, within]() -> std::shared_ptr<TGraphic> {
         try {
             TPicture picture;
             picture.LoadFromFile(path, within);
@@ -96,7 +106,7 @@ void TQRPicturePrefetch::Schedule(int index, const QString &fileName)
             return nullptr; // the report's own load raises the error, in order
         }
     });
-    FEntries.emplace(index, Entry{path, std::move(result)});
+    FEntries.emplace(index, std::move(entry));
 }
 
 void TQRPicturePrefetch::Load(int index, const QString &fileName, TPicture &picture)
@@ -106,16 +116,20 @@ void TQRPicturePrefetch::Load(int index, const QString &fileName, TPicture &pict
     if (it != FEntries.end()) {
         Entry entry = std::move(it->second);
         FEntries.erase(it);
-        if (entry.Path == AbsolutePath(fileName)) {
+        const QString path = AbsolutePath(fileName);
+        if (entry.Path == path) {
             std::shared_ptr<TGraphic> graphic = entry.Result.result();
-            if (graphic) {
+            // The file as it is now: one deleted or rewritten since it was
+            // scheduled is loaded again (and a file gone stops the run).
+            const QFileInfo now(path);
+            if (graphic && now.exists() && now.size() == entry.Size && now.lastModified() == entry.Modified) {
                 picture.SetGraphic(graphic->Clone());
                 return;
             }
         }
     }
-    // Not decoded ahead, decoded from another file, or failed: load it here,
-    // which raises the load's own error.
+    // Not decoded ahead, decoded from another file, changed since, or
+    // failed: load it here, which raises the load's own error.
     TPicture loaded;
     loaded.LoadFromFile(fileName, FWithin);
     Reduce(loaded, FWithin);

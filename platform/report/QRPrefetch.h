@@ -6,6 +6,7 @@
 
 #include "platform/graphics/Graphics.h"
 
+#include <QDateTime>
 #include <QFuture>
 #include <QSize>
 #include <QString>
@@ -33,16 +34,25 @@ public:
 
     // Loads fileName into picture, as TPicture::LoadFromFile does (same
     // errors, same texts), taking entry index's decoded picture when it was
-    // decoded from the same file. Entries before index are forgotten.
+    // decoded from the same file and the file has not changed since it was
+    // scheduled (it is still there, with the same size and modification
+    // time). Entries before index are forgotten.
     void Load(int index, const QString &fileName, TPicture &picture);
+
+    // Waits until every decode under way has finished.
+    void WaitForDone();
 
     // Keeps only the part of the picture's pixels it is shown with.
     static void Reduce(TPicture &picture, QSize shownWithin);
 
 private:
+    // A picture being decoded ahead, with the file's size and modification
+    // time as they were when it was scheduled.
     struct Entry
     {
         QString Path;
+        qint64 Size = -1;
+        QDateTime Modified;
         QFuture<std::shared_ptr<TGraphic>> Result;
     };
     void Drop(std::map<int, Entry>::iterator first, std::map<int, Entry>::iterator last);

@@ -169,8 +169,12 @@ void TQRStandardPreview::PrinterSetup()
 {
     TQRPrinterSettings &s = FReport->PrinterSettings;
     QPrinter setup(QPrinter::HighResolution);
-    if (!s.PrinterName.isEmpty() && !QPrinterInfo::printerInfo(s.PrinterName).isNull())
+    if (!s.OutputFileName.isEmpty()) {
+        setup.setOutputFormat(QPrinter::PdfFormat);
+        setup.setOutputFileName(s.OutputFileName);
+    } else if (!s.PrinterName.isEmpty() && !QPrinterInfo::printerInfo(s.PrinterName).isNull()) {
         setup.setPrinterName(s.PrinterName);
+    }
     setup.setCopyCount(std::max(1, s.Copies));
     setup.setPageOrientation(s.Orientation);
     if (s.FirstPage > 0 || s.LastPage > 0) {
@@ -182,8 +186,13 @@ void TQRStandardPreview::PrinterSetup()
     dialog.setMinMax(1, std::max(1, PageCount()));
     if (ExecPrinterDialog(dialog) != QDialog::Accepted)
         return;
-    if (setup.outputFormat() == QPrinter::NativeFormat)
+    // A printer, or printing to a file: the next prints go there.
+    if (setup.outputFormat() == QPrinter::NativeFormat) {
         s.PrinterName = setup.printerName();
+        s.OutputFileName.clear();
+    } else if (!setup.outputFileName().isEmpty()) {
+        s.OutputFileName = setup.outputFileName();
+    }
     s.Copies = setup.copyCount();
     s.Orientation = setup.pageLayout().orientation();
     if (setup.printRange() == QPrinter::PageRange) {

@@ -42,7 +42,8 @@ public:
     void ZoomToWidth();
     void Zoom100();
     // The print dialog on the report's own printer settings; its choices
-    // (printer, copies, orientation, page range) stay with that report.
+    // (printer or a file to print into, copies, orientation, page range)
+    // stay with that report.
     void PrinterSetup();
     // Runs the report's print again, from the start.
     void PrintReport();

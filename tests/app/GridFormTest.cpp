@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 #include <QThreadPool>
 #include <QtTest/QTest>
 
@@ -382,6 +383,37 @@ TEST_F(GridForm, ArrowsScrollByOneRowWithinTheRange)
     // A new open starts at the top again.
     Open(Dir.path());
     EXPECT_EQ(bar->value(), 0);
+}
+
+TEST_F(GridForm, TheGridNeverScrollsSideways)
+{
+    // Enough rows for the vertical bar, which narrows the visible area.
+    WritePicture(Path(QStringLiteral("p0.png")), 4, 4);
+    for (int i = 1; i < 60; ++i)
+        ASSERT_TRUE(QFile::copy(Path(QStringLiteral("p0.png")), Path(QStringLiteral("p%1.png").arg(i))));
+    Open(Dir.path());
+    ASSERT_EQ(Form->Thumbnails.size(), 60u);
+    QApplication::processEvents();
+    ASSERT_TRUE(Form->ScrollBox1->verticalScrollBar()->isVisible());
+
+    // Arrow keys in the area and a sideways tilt of the wheel.
+    QScrollBar *sideways = Form->ScrollBox1->horizontalScrollBar();
+    Form->ScrollBox1->setFocus();
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(Form->ScrollBox1, Qt::Key_Right);
+    QTest::keyClick(Form->ScrollBox1, Qt::Key_End);
+    const QPointF at(5, 5);
+    QWheelEvent tilt(at, Form->ScrollBox1->viewport()->mapToGlobal(at), QPoint(), QPoint(-120, 0), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(Form->ScrollBox1->viewport(), &tilt);
+
+    EXPECT_EQ(sideways->maximum(), 0);
+    EXPECT_EQ(sideways->value(), 0);
+    // The first cell keeps its left frame at x = 2.
+    Form->ScrollBox1->verticalScrollBar()->setValue(0);
+    const QImage shown = Form->ScrollBox1->viewport()->grab().toImage();
+    EXPECT_EQ(shown.pixel(1, 80), Background());
+    EXPECT_EQ(shown.pixel(2, 80), Frame());
 }
 
 TEST_F(GridForm, CommandLineFolderOpensAsThePickerWould)

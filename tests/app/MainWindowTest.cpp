@@ -725,6 +725,31 @@ TEST_F(MainWindowTest, WheelWorksNormallyInTheFolderPicker)
     EXPECT_EQ(bar->value(), 322);
 }
 
+TEST_F(MainWindowTest, WheelWorksNormallyInThePickersOwnPopups)
+{
+    // The picker's completion list is a window of its own, with no parent:
+    // while the picker is open, the wheel scrolls that list too.
+    QScrollBar *bar = ScrollableArea();
+    bar->setValue(322);
+    QFileDialog picker(F);
+    picker.setOption(QFileDialog::DontUseNativeDialog);
+    picker.setWindowModality(Qt::ApplicationModal);
+    picker.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &picker);
+    WheelProbe completions(nullptr);
+    completions.setWindowFlags(Qt::Popup);
+    completions.resize(40, 40);
+    SendWheel(&completions, -120);
+    EXPECT_EQ(completions.Wheels, 1);
+    EXPECT_EQ(bar->value(), 322);
+    picker.hide();
+
+    // Once it is closed, such a window is the program's own again.
+    SendWheel(&completions, -120);
+    EXPECT_EQ(completions.Wheels, 1);
+    EXPECT_EQ(bar->value(), 483);
+}
+
 TEST_F(MainWindowTest, FormDestroyRemovesTheWheelHook)
 {
     // A second window of its own, so that the shared one stays.

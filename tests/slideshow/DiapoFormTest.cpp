@@ -197,6 +197,30 @@ TEST_F(DiapoFormTest, FolderThatCannotBeEnteredIsReported)
     EXPECT_TRUE(FForm->ImageDUO->Picture().Empty());
 }
 
+TEST_F(DiapoFormTest, FolderThatCouldNotBeEnteredIsTriedAgainAtTheNextShowing)
+{
+    MakePictures(1);
+    Show(FDir.path());
+    FForm->hide();
+    const QString later = FDir.filePath(QStringLiteral("later"));
+    Show(later);
+    FForm->hide();
+    EXPECT_EQ(FErrors.size(), 1);
+
+    // Still missing: reported again, not shown as an empty folder.
+    Show(later);
+    FForm->hide();
+    EXPECT_EQ(FErrors.size(), 2);
+
+    // Now there: read and shown.
+    ASSERT_TRUE(QDir().mkdir(later));
+    WritePicture(QDir(later).filePath(QStringLiteral("a.png")), 33, 8);
+    Show(later);
+    EXPECT_EQ(FErrors.size(), 2);
+    EXPECT_EQ(Position(), 0);
+    EXPECT_EQ(FForm->ImageDUO->Picture().Width(), 33);
+}
+
 TEST_F(DiapoFormTest, BuildSlideComposesImage1sPicture)
 {
     QImage wide(2000, 500, QImage::Format_RGB32);

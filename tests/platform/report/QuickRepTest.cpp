@@ -7,7 +7,9 @@
 #include "TestSupport.h"
 
 #include <QFileInfo>
+#include <QPrintDialog>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QProcess>
 #include <QTimer>
 
@@ -56,6 +58,7 @@ protected:
         TQuickRep::PrintersInstalledHook = nullptr;
         TQRStandardPreview::ShowHook = nullptr;
         TApplication::ExceptionHook = nullptr;
+        PrinterDialogResponder = nullptr;
     }
     QTemporaryDir dir;
     QString Pdf(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
@@ -257,4 +260,30 @@ TEST_F(QuickRepTest, PreviewShowsTheProducedPagesThenTheRunError)
     report.Preview();
     EXPECT_EQ(shownWindows, 1);
     EXPECT_FALSE(report.Running());
+}
+
+// Printing to a file, chosen in the preview's printer set-up, is where that
+// report's later prints go.
+TEST_F(QuickRepTest, PrintToFileChosenInThePreviewSetUpIsKept)
+{
+    TestReport report;
+    int cells = 0;
+    report.OnNeedData = [&](QObject *, bool &more) { more = ++cells <= 3; };
+    report.PrinterSettings.OutputFileName = Pdf("first.pdf");
+    report.PrinterSettings.Resolution = 50;
+    PrinterDialogResponder = [&](QDialog &dialog) {
+        auto *print = qobject_cast<QPrintDialog *>(&dialog);
+        EXPECT_TRUE(print);
+        print->printer()->setOutputFormat(QPrinter::PdfFormat);
+        print->printer()->setOutputFileName(Pdf("chosen.pdf"));
+        return int(QDialog::Accepted);
+    };
+    TQRStandardPreview::ShowHook = [](TQRStandardPreview &w) { w.PrinterSetup(); };
+    report.Preview();
+    EXPECT_EQ(report.PrinterSettings.OutputFileName, Pdf("chosen.pdf"));
+    cells = 0;
+    report.Print();
+    EXPECT_TRUE(QFileInfo::exists(Pdf("chosen.pdf")));
+    EXPECT_FALSE(QFileInfo::exists(Pdf("first.pdf")));
+    EXPECT_EQ(PdfPages(Pdf("chosen.pdf")), 1);
 }
