@@ -288,12 +288,17 @@ TEST_F(MosaicTest, PrinterSetUpInThePreviewStaysWithThatReport)
     Printer().setPageOrientation(QPageLayout::Portrait);
     EXPECT_EQ(QuickReportMosaic->PrinterSettings.Orientation, QPageLayout::Portrait);
 
-    // The preview's set-up: landscape, two copies, pages 2 to 2.
-    PrinterDialogResponder = [](QDialog &dialog) {
+    // The preview's set-up: landscape, two copies, pages 2 to 2, still to
+    // the same file. (Building the dialog on a machine with printers selects
+    // the default printer in its printer; accepting the real dialog would put
+    // the file back, so the answer says it explicitly.)
+    const QString sheetFile = QuickReportMosaic->PrinterSettings.OutputFileName;
+    PrinterDialogResponder = [sheetFile](QDialog &dialog) {
         auto *print = qobject_cast<QPrintDialog *>(&dialog);
         EXPECT_TRUE(print);
         QPrinter *p = print->printer();
         EXPECT_NE(p, &Printer());
+        p->setOutputFileName(sheetFile);
         p->setPageOrientation(QPageLayout::Landscape);
         p->setCopyCount(2);
         p->setPrintRange(QPrinter::PageRange);
