@@ -44,7 +44,7 @@ TLabelExtra *Column(QWidget *parent, const QStringList &lines, int x, int y, int
 } // namespace
 
 TCommandForm::TCommandForm(QWidget *parent)
-    : QDialog(parent)
+    : TInfoDialog(parent)
 {
     setWindowTitle(QStringLiteral(" Commandes"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -131,26 +131,4 @@ void TCommandForm::Image1Click() { close(); }
 
 void TCommandForm::PopupMenu1Popup() { close(); }
 
-// A right-click anywhere in the dialog: the empty menu's pop-up handler runs
-// and, with no item to show, no menu appears.
-void TCommandForm::contextMenuEvent(QContextMenuEvent *event)
-{
-    event->accept();
-    Guarded([this] { PopupMenu1Popup(); });
-}
 
-// Escape does nothing here (no cancel button); Enter presses the focused
-// Button3, which does nothing. The system close keystroke closes.
-void TCommandForm::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        return;
-    }
-    if (event->key() == Qt::Key_F4 && event->modifiers() == Qt::AltModifier) {
-        event->accept();
-        close();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}

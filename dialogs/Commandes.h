@@ -1,7 +1,7 @@
 // The keyboard commands dialog: lists the main window's shortcuts.
 #pragma once
 
-#include <QDialog>
+#include "platform/controls/InfoDialog.h"
 
 class QMenu;
 class QPushButton;
@@ -9,7 +9,7 @@ class TGradLabel;
 class TImage;
 class TLabelExtra;
 
-class TCommandForm : public QDialog
+class TCommandForm : public TInfoDialog
 {
     Q_OBJECT
 public:
@@ -28,11 +28,8 @@ public:
     QMenu *PopupMenu1 = nullptr;      // no items: its pop-up closes the dialog
 
     void Image1Click();
-    void PopupMenu1Popup();
+    void PopupMenu1Popup() override;
 
-protected:
-    void contextMenuEvent(QContextMenuEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 };
 
 extern TCommandForm *CommandForm;

@@ -83,7 +83,7 @@ std::pair<int, int> DriveShares(qint64 freeBytes, qint64 totalBytes)
 // ------------------------------------------------------------------ the dialog
 
 TConfigureForm::TConfigureForm(QWidget *parent, std::unique_ptr<TSystemFacts> facts)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+    : TInfoDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       FFacts(facts ? std::move(facts) : std::make_unique<TSystemFacts>())
 {
@@ -301,22 +301,4 @@ void TConfigureForm::showEvent(QShowEvent *event)
     Guarded([this] { FormActivate(); });
 }
 
-void TConfigureForm::keyPressEvent(QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_Escape:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        event->accept(); // neither closes the dialog
-        return;
-    default:
-        QDialog::keyPressEvent(event);
-    }
-}
 
-void TConfigureForm::contextMenuEvent(QContextMenuEvent *event)
-{
-    // The context menu has no items: asking for it only closes the dialog.
-    event->accept();
-    Guarded([this] { PopupMenu1Popup(); });
-}

@@ -4,7 +4,7 @@
 
 #include "platform/system/SystemInfo.h"
 
-#include <QDialog>
+#include "platform/controls/InfoDialog.h"
 #include <QLocale>
 
 #include <memory>
@@ -58,7 +58,7 @@ QString SpeedText(double mhz, const QLocale &locale);
 // drive (-1 of -1) gives 100 free and 0 used; a total of 0 gives 0 and 0.
 std::pair<int, int> DriveShares(qint64 freeBytes, qint64 totalBytes);
 
-class TConfigureForm : public QDialog
+class TConfigureForm : public TInfoDialog
 {
     Q_OBJECT
 public:
@@ -91,14 +91,12 @@ public:
     void FormActivate();
     void Timer1Timer();
     void Image1Click();
-    void PopupMenu1Popup();
+    void PopupMenu1Popup() override;
 
     TSystemFacts &Facts() { return *FFacts; }
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     QLabel *Caption(const QString &text, int x, int y, int width);

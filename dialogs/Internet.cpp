@@ -47,7 +47,7 @@ TImage *Page(QWidget *parent, const QString &resource, int y)
 } // namespace
 
 TInternetForm::TInternetForm(QWidget *parent)
-    : QDialog(parent)
+    : TInfoDialog(parent)
 {
     setWindowTitle(QStringLiteral(" Internet"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -98,26 +98,4 @@ void TInternetForm::Image1Click() { close(); }
 
 void TInternetForm::PopupMenu1Popup() { close(); }
 
-// A right-click anywhere in the dialog: the empty menu's pop-up handler runs
-// and, with no item to show, no menu appears.
-void TInternetForm::contextMenuEvent(QContextMenuEvent *event)
-{
-    event->accept();
-    Guarded([this] { PopupMenu1Popup(); });
-}
 
-// Escape does nothing here (no cancel button); Enter presses the focused
-// Button3, which does nothing. The system close keystroke closes.
-void TInternetForm::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        return;
-    }
-    if (event->key() == Qt::Key_F4 && event->modifiers() == Qt::AltModifier) {
-        event->accept();
-        close();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}

@@ -2,7 +2,7 @@
 // program is built on, each beside a small picture of its page.
 #pragma once
 
-#include <QDialog>
+#include "platform/controls/InfoDialog.h"
 
 class QMenu;
 class QPushButton;
@@ -10,7 +10,7 @@ class QScrollArea;
 class TAsUrlLabel;
 class TImage;
 
-class TInternetForm : public QDialog
+class TInternetForm : public TInfoDialog
 {
     Q_OBJECT
 public:
@@ -26,11 +26,8 @@ public:
     QMenu *PopupMenu1 = nullptr;      // no items: its pop-up closes the dialog
 
     void Image1Click();
-    void PopupMenu1Popup();
+    void PopupMenu1Popup() override;
 
-protected:
-    void contextMenuEvent(QContextMenuEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 };
 
 extern TInternetForm *InternetForm;

@@ -110,7 +110,7 @@ QStringList TProposForm::FaderLines()
 }
 
 TProposForm::TProposForm(QWidget *parent)
-    : QDialog(parent)
+    : TInfoDialog(parent)
 {
     setWindowTitle(QStringLiteral(" A propos"));
     setFixedSize(401, 235);
@@ -162,30 +162,7 @@ TProposForm::TProposForm(QWidget *parent)
 
 void TProposForm::PopupMenu1Popup() { close(); }
 
-// A right-click anywhere in the dialog: the empty menu's pop-up handler runs
-// and, with no item to show, no menu appears.
-void TProposForm::contextMenuEvent(QContextMenuEvent *event)
-{
-    event->accept();
-    Guarded([this] { PopupMenu1Popup(); });
-}
 
-// No button and no title bar: Escape and Enter do nothing; the system close
-// keystroke closes (also where the window manager offers none for a window
-// without a title bar).
-void TProposForm::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F4 && event->modifiers() == Qt::AltModifier) {
-        event->accept();
-        close();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
 
 // Without its title bar the dialog keeps a dialog frame: a raised edge drawn
 // round its client area, so that it stands out from the window beneath.

@@ -2,7 +2,7 @@
 // and closes by a right-click or the system close keystroke.
 #pragma once
 
-#include <QDialog>
+#include "platform/controls/InfoDialog.h"
 
 class QLabel;
 class QMenu;
@@ -11,7 +11,7 @@ class TImage;
 class TTextFader;
 class TTitlebar;
 
-class TProposForm : public QDialog
+class TProposForm : public TInfoDialog
 {
     Q_OBJECT
 public:
@@ -28,14 +28,12 @@ public:
     TTitlebar *Titlebar2 = nullptr;
     QMenu *PopupMenu1 = nullptr;       // no items: its pop-up closes the dialog
 
-    void PopupMenu1Popup();
+    void PopupMenu1Popup() override;
 
     // The nine lines of the fading text.
     static QStringList FaderLines();
 
 protected:
-    void contextMenuEvent(QContextMenuEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 };
 
