@@ -305,11 +305,7 @@ TDiapoForm::TDecoded TDiapoForm::Decode(const QString &path)
     TDecoded decoded;
     decoded.Path = path;
     // The file's facts before it is read: a change during the read shows too.
-    const QFileInfo info(path);
-    if (info.exists()) {
-        decoded.Size = info.size();
-        decoded.Modified = info.lastModified();
-    }
+    decoded.Stamp = TFileStamp::Of(path);
     try {
         decoded.Picture.LoadFromFile(path);
         decoded.Flattened = FlattenOnWhite(*decoded.Picture.Graphic());
@@ -417,8 +413,7 @@ bool TDiapoForm::TakePrefetch(const QString &path, TDecoded &out)
     FPrefetchPath.clear();
     if (decoded.Error || decoded.Picture.Empty() || decoded.Path != path)
         return false;
-    const QFileInfo info(path);
-    if (!info.exists() || info.size() != decoded.Size || info.lastModified() != decoded.Modified)
+    if (!TFileStamp::Of(path).SameAs(decoded.Stamp))
         return false;
     out = std::move(decoded);
     ++FPrefetchHits;

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "platform/graphics/Graphics.h"
+#include "platform/system/FileStamp.h"
 
 #include <QColor>
-#include <QDateTime>
 #include <QDialog>
 #include <QFuture>
 #include <QImage>
@@ -121,8 +121,7 @@ public:
     struct TDecoded
     {
         QString Path;
-        qint64 Size = -1;
-        QDateTime Modified;
+        TFileStamp Stamp;
         TPicture Picture;
         QImage Flattened;
         QImage Slide;

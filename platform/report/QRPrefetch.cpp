@@ -94,8 +94,7 @@ void TQRPicturePrefetch::Schedule(int index, const QString &fileName)
     const QSize within = FWithin;
     // The file as it is now, before it is read: its cell takes the picture
     // only if the file is still the same then.
-    const QFileInfo file(path);
-    Entry entry{path, file.size(), file.lastModified(), {}};
+    Entry entry{path, TFileStamp::Of(path), {}};
     entry.Result = QtConcurrent::run(&FPool, [path, within]() -> std::shared_ptr<TGraphic> {
         try {
             TPicture picture;
@@ -121,8 +120,7 @@ void TQRPicturePrefetch::Load(int index, const QString &fileName, TPicture &pict
             std::shared_ptr<TGraphic> graphic = entry.Result.result();
             // The file as it is now: one deleted or rewritten since it was
             // scheduled is loaded again (and a file gone stops the run).
-            const QFileInfo now(path);
-            if (graphic && now.exists() && now.size() == entry.Size && now.lastModified() == entry.Modified) {
+            if (graphic && TFileStamp::Of(path).SameAs(entry.Stamp)) {
                 picture.SetGraphic(graphic->Clone());
                 return;
             }

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "platform/graphics/Graphics.h"
+#include "platform/system/FileStamp.h"
 
-#include <QDateTime>
 #include <QFuture>
 #include <QSize>
 #include <QString>
@@ -51,8 +51,7 @@ private:
     struct Entry
     {
         QString Path;
-        qint64 Size = -1;
-        QDateTime Modified;
+        TFileStamp Stamp;
         QFuture<std::shared_ptr<TGraphic>> Result;
     };
     void Drop(std::map<int, Entry>::iterator first, std::map<int, Entry>::iterator last);
