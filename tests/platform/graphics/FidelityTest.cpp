@@ -1,0 +1,213 @@
+// Pictures written by other programs (tests/fixtures/graphics/fidelity/, made
+// by make-fidelity-fixtures.py): each decodes as its file says, or is refused
+// with the decoder's error. Where an independent decoder installed here
+// (ImageMagick's convert with -auto-orient, Qt's reader) gives the same
+// pixels, the row says so, and the second test checks that it still does.
+#include "platform/graphics/Graphics.h"
+
+#include "TestSupport.h"
+
+#include <QImageReader>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct Check
+{
+    QPoint at;
+    QRgb rgba; // not premultiplied
+};
+
+enum Agrees { NoneAgrees = 0, MagickAgrees = 1, QtAgrees = 2 };
+
+struct Case
+{
+    const char *file;
+    int width = 0, height = 0;
+    std::vector<Check> checks;
+    bool transparent = false;
+    int agrees = NoneAgrees;    // the independent decoders that give the same pixels
+    const char *error = nullptr; // or the error class and message
+    QString message;
+};
+
+void PrintTo(const Case &c, std::ostream *out)
+{
+    *out << c.file;
+}
+
+// The 8 x 6 quadrants picture, upright: red, green / blue, white.
+std::vector<Check> Quadrants()
+{
+    return {{{1, 1}, qRgb(255, 0, 0)}, {{6, 1}, qRgb(0, 255, 0)}, {{1, 4}, qRgb(0, 0, 255)}, {{6, 4}, qRgb(255, 255, 255)}};
+}
+
+Case Decodes(const char *file, int w, int h, std::vector<Check> checks, int agrees, bool transparent = false)
+{
+    Case c;
+    c.file = file;
+    c.width = w;
+    c.height = h;
+    c.checks = std::move(checks);
+    c.agrees = agrees;
+    c.transparent = transparent;
+    return c;
+}
+
+Case Quads(const char *file, int agrees)
+{
+    return Decodes(file, 8, 6, Quadrants(), agrees);
+}
+
+[[maybe_unused]] Case Refused(const char *file, const char *error, QString message, int agrees = NoneAgrees)
+{
+    Case c;
+    c.file = file;
+    c.error = error;
+    c.message = std::move(message);
+    c.agrees = agrees;
+    return c;
+}
+
+std::vector<Case> Cases()
+{
+    // Grey + alpha Targa: black, transparent / grey 128, white at half alpha.
+    const std::vector<Check> greyAlpha = {{{1, 1}, qRgb(0, 0, 0)}, {{6, 1}, qRgba(0, 0, 0, 0)},
+                                          {{1, 4}, qRgb(128, 128, 128)}, {{6, 4}, qRgba(255, 255, 255, 128)}};
+    return {
+        // Targa: the four origins, raw and run-length, 24 and 32 bits.
+        Quads("tga-tl-24.tga", MagickAgrees), Quads("tga-tl-24-rle.tga", MagickAgrees),
+        Quads("tga-tl-32.tga", MagickAgrees), Quads("tga-tl-32-rle.tga", MagickAgrees),
+        Quads("tga-tr-24.tga", MagickAgrees), Quads("tga-tr-24-rle.tga", MagickAgrees),
+        Quads("tga-tr-32.tga", MagickAgrees), Quads("tga-tr-32-rle.tga", MagickAgrees),
+        Quads("tga-bl-24.tga", MagickAgrees), Quads("tga-bl-24-rle.tga", MagickAgrees),
+        Quads("tga-bl-32.tga", MagickAgrees), Quads("tga-bl-32-rle.tga", MagickAgrees),
+        Quads("tga-br-24.tga", MagickAgrees), Quads("tga-br-24-rle.tga", MagickAgrees),
+        Quads("tga-br-32.tga", MagickAgrees), Quads("tga-br-32-rle.tga", MagickAgrees),
+        // 32 bits, no alpha bits in the descriptor: the fourth byte (0) is
+        // not alpha. ImageMagick makes every pixel transparent.
+        Quads("tga-noalpha-32.tga", NoneAgrees), Quads("tga-noalpha-32-rle.tga", NoneAgrees),
+        // Grey + alpha: ImageMagick decodes it as 5-5-5 colour.
+        Decodes("tga-grey-alpha.tga", 8, 6, greyAlpha, NoneAgrees, true),
+        Decodes("tga-grey-alpha-rle.tga", 8, 6, greyAlpha, NoneAgrees, true),
+        Decodes("tga-grey-alpha-tl.tga", 8, 6, greyAlpha, NoneAgrees, true),
+        Decodes("tga-grey-alpha-tl-rle.tga", 8, 6, greyAlpha, NoneAgrees, true),
+    };
+}
+
+QString PathOf(const Case &c)
+{
+    return FixturesDir() + QStringLiteral("/graphics/fidelity/") + QLatin1String(c.file);
+}
+
+bool Near(QRgb a, QRgb b)
+{
+    const int tolerance = 2;
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
+        && std::abs(qBlue(a) - qBlue(b)) <= tolerance && std::abs(qAlpha(a) - qAlpha(b)) <= tolerance;
+}
+
+std::string Hex(QRgb p)
+{
+    return QStringLiteral("#%1").arg(p, 8, 16, QLatin1Char('0')).toStdString();
+}
+
+// The colour of a pixel as a check compares it: fully transparent pixels
+// have no colour.
+QRgb Comparable(QRgb p)
+{
+    return qAlpha(p) == 0 ? 0 : p;
+}
+
+void ExpectPixels(const QImage &image, const Case &c, const char *decoder)
+{
+    ASSERT_EQ(image.size(), QSize(c.width, c.height)) << decoder;
+    for (const Check &check : c.checks) {
+        const QRgb got = Comparable(image.pixelColor(check.at).rgba());
+        EXPECT_TRUE(Near(got, Comparable(check.rgba)))
+            << decoder << " at (" << check.at.x() << ", " << check.at.y() << "): " << Hex(got) << ", expected "
+            << Hex(check.rgba);
+    }
+}
+
+const char *ClassOf(const Exception &e)
+{
+    if (dynamic_cast<const EFOpenError *>(&e))
+        return "EFOpenError";
+    if (dynamic_cast<const EInvalidGraphic *>(&e))
+        return "EInvalidGraphic";
+    return "Exception";
+}
+
+class Fidelity : public ::testing::TestWithParam<Case>
+{
+};
+
+} // namespace
+
+TEST_P(Fidelity, DecodesAsTheFileSays)
+{
+    const Case &c = GetParam();
+    TPicture picture;
+    if (c.error) {
+        try {
+            picture.LoadFromFile(PathOf(c));
+            FAIL() << "decoded " << picture.Width() << " x " << picture.Height();
+        } catch (const Exception &e) {
+            EXPECT_STREQ(ClassOf(e), c.error);
+            EXPECT_EQ(e.Message().toStdString(), c.message.toStdString());
+        }
+        return;
+    }
+    ASSERT_NO_THROW(picture.LoadFromFile(PathOf(c)));
+    EXPECT_EQ(picture.Width(), c.width);
+    EXPECT_EQ(picture.Height(), c.height);
+    EXPECT_EQ(picture.Graphic()->Transparent(), c.transparent);
+    ExpectPixels(picture.Graphic()->Image(), c, "ours");
+}
+
+// What the rows say of the independent decoders holds.
+TEST_P(Fidelity, IndependentDecodersAgreeWhereTheRowSaysSo)
+{
+    const Case &c = GetParam();
+    if (c.agrees & QtAgrees) {
+        QImageReader reader(PathOf(c));
+        const QImage image = reader.read();
+        if (c.error)
+            EXPECT_TRUE(image.isNull()) << "Qt decodes it";
+        else
+            ExpectPixels(image, c, "Qt");
+    }
+    if (c.agrees & MagickAgrees) {
+        const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert-im6.q16"));
+        if (convert.isEmpty())
+            GTEST_SKIP() << "ImageMagick's convert is not installed";
+        QProcess process;
+        process.start(convert, {PathOf(c) + QStringLiteral("[0]"), QStringLiteral("-auto-orient"), QStringLiteral("-depth"),
+                                QStringLiteral("8"), QStringLiteral("rgba:-")});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const QByteArray out = process.readAllStandardOutput();
+        if (c.error) {
+            EXPECT_NE(process.exitCode(), 0) << "ImageMagick decodes it";
+            return;
+        }
+        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
+        ASSERT_EQ(out.size(), qsizetype(c.width) * c.height * 4) << "ImageMagick's size differs";
+        QImage image(reinterpret_cast<const uchar *>(out.constData()), c.width, c.height, QImage::Format_RGBA8888);
+        ExpectPixels(image.copy(), c, "ImageMagick");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OtherProgramsFiles, Fidelity, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<Case> &info) {
+                             std::string name = info.param.file;
+                             for (char &ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return name;
+                         });
