@@ -156,7 +156,9 @@ QImage ReadWithMagick(const TPictureFile &file, const MagickRequest &request)
     const qint64 width = qint64(image->columns), height = qint64(image->rows);
     if (!SizeAllowed(width, height))
         throw EInvalidGraphic(TooLargeText(width, height));
-    if (image->colorspace != sRGBColorspace && image->colorspace != RGBColorspace)
+    if (request.storedColours)
+        image->colorspace = sRGBColorspace;
+    else if (image->colorspace != sRGBColorspace && image->colorspace != RGBColorspace)
         TransformImageColorspace(image, sRGBColorspace);
 
     QImage pixels(int(width), int(height), QImage::Format_ARGB32);
@@ -180,8 +182,13 @@ QImage ReadWithMagick(const TPictureFile &file, const MagickRequest &request)
         pixels.reinterpretAsFormat(QImage::Format_RGB32);
     }
     // The coders give the rows as stored and say in `orientation' how they
-    // lie (a Targa's origin, for one); the values are EXIF's.
-    const int orientation = request.orientation ? request.orientation : int(image->orientation);
+    // lie (a Targa's origin, for one); the values are EXIF's. Some keep the
+    // file's EXIF block as a profile without reading its orientation
+    // (Photoshop's image resources): it is read here.
+    int orientation = request.orientation ? request.orientation : int(image->orientation);
+    if (orientation == UndefinedOrientation)
+        if (const StringInfo *exif = GetImageProfile(image, "exif"))
+            orientation = ExifOrientation(GetStringInfoDatum(exif), GetStringInfoLength(exif));
     return FinishPixels(Upright(std::move(pixels), orientation));
 }
 

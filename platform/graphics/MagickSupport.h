@@ -18,6 +18,7 @@ struct MagickRequest
     // knows better (each adapter says why):
     int orientation = 0;      // EXIF orientation of the stored picture; 0: as the coder says
     bool opaque = false;      // the coder's alpha is not transparency: the picture is opaque
+    bool storedColours = false; // the pixels are the colours to show, whatever colour space the coder names
     QByteArray contents{};    // when not empty, read in place of the file: its bytes amended
 };
 

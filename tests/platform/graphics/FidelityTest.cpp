@@ -79,6 +79,7 @@ std::vector<Case> Cases()
     // Grey + alpha Targa: black, transparent / grey 128, white at half alpha.
     const std::vector<Check> greyAlpha = {{{1, 1}, qRgb(0, 0, 0)}, {{6, 1}, qRgba(0, 0, 0, 0)},
                                           {{1, 4}, qRgb(128, 128, 128)}, {{6, 4}, qRgba(255, 255, 255, 128)}};
+    const std::vector<Check> multichannel = {{{1, 1}, qRgb(64, 64, 64)}, {{6, 4}, qRgb(192, 192, 192)}};
     return {
         // Targa: the four origins, raw and run-length, 24 and 32 bits.
         Quads("tga-tl-24.tga", MagickAgrees), Quads("tga-tl-24-rle.tga", MagickAgrees),
@@ -97,6 +98,21 @@ std::vector<Case> Cases()
         Decodes("tga-grey-alpha-rle.tga", 8, 6, greyAlpha, NoneAgrees, true),
         Decodes("tga-grey-alpha-tl.tga", 8, 6, greyAlpha, NoneAgrees, true),
         Decodes("tga-grey-alpha-tl-rle.tga", 8, 6, greyAlpha, NoneAgrees, true),
+
+        // PSD stored with each EXIF orientation (in its image resources),
+        // upright as JPEG and TIFF are. ImageMagick keeps the EXIF block but
+        // does not turn the picture.
+        Quads("psd-orient1.psd", MagickAgrees), Quads("psd-orient2.psd", NoneAgrees),
+        Quads("psd-orient3.psd", NoneAgrees), Quads("psd-orient4.psd", NoneAgrees),
+        Quads("psd-orient5.psd", NoneAgrees), Quads("psd-orient6.psd", NoneAgrees),
+        Quads("psd-orient7.psd", NoneAgrees), Quads("psd-orient8.psd", NoneAgrees),
+        // Indexed colour through the palette; multichannel as the first
+        // channel's grey (the second is an ink, not transparency).
+        // ImageMagick 6 refuses all of them.
+        Quads("psd-indexed.psd", NoneAgrees), Quads("psd-indexed-rle.psd", NoneAgrees),
+        Decodes("psd-multichannel1.psd", 8, 6, multichannel, NoneAgrees),
+        Decodes("psd-multichannel2.psd", 8, 6, multichannel, NoneAgrees),
+        Decodes("psd-multichannel2-rle.psd", 8, 6, multichannel, NoneAgrees),
     };
 }
 
