@@ -113,6 +113,12 @@ std::vector<Case> Cases()
         Decodes("psd-multichannel1.psd", 8, 6, multichannel, NoneAgrees),
         Decodes("psd-multichannel2.psd", 8, 6, multichannel, NoneAgrees),
         Decodes("psd-multichannel2-rle.psd", 8, 6, multichannel, NoneAgrees),
+
+        // 1-bit PCX, 0 bits on the left, 1 bits on the right: without a
+        // palette 0 is black; with one (white, navy) its colours. ImageMagick
+        // shows both as white and black.
+        Decodes("pcx-1bit.pcx", 16, 4, {{{1, 1}, qRgb(0, 0, 0)}, {{14, 2}, qRgb(255, 255, 255)}}, NoneAgrees),
+        Decodes("pcx-1bit-palette.pcx", 16, 4, {{{1, 1}, qRgb(255, 255, 255)}, {{14, 2}, qRgb(0, 0, 128)}}, NoneAgrees),
     };
 }
 
