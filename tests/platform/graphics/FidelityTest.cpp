@@ -64,7 +64,7 @@ Case Quads(const char *file, int agrees)
     return Decodes(file, 8, 6, Quadrants(), agrees);
 }
 
-[[maybe_unused]] Case Refused(const char *file, const char *error, QString message, int agrees = NoneAgrees)
+Case Refused(const char *file, const char *error, QString message, int agrees = NoneAgrees)
 {
     Case c;
     c.file = file;
@@ -79,6 +79,11 @@ std::vector<Case> Cases()
     // Grey + alpha Targa: black, transparent / grey 128, white at half alpha.
     const std::vector<Check> greyAlpha = {{{1, 1}, qRgb(0, 0, 0)}, {{6, 1}, qRgba(0, 0, 0, 0)},
                                           {{1, 4}, qRgb(128, 128, 128)}, {{6, 4}, qRgba(255, 255, 255, 128)}};
+    // The quadrants with the left column a middle grey.
+    const auto sixteenBits = [](int grey) {
+        return std::vector<Check>{{{0, 1}, qRgb(132, grey, 132)}, {{6, 1}, qRgb(0, 255, 0)}, {{1, 4}, qRgb(0, 0, 255)},
+                                  {{6, 4}, qRgb(255, 255, 255)}};
+    };
     const std::vector<Check> multichannel = {{{1, 1}, qRgb(64, 64, 64)}, {{6, 4}, qRgb(192, 192, 192)}};
     return {
         // Targa: the four origins, raw and run-length, 24 and 32 bits.
@@ -119,6 +124,31 @@ std::vector<Case> Cases()
         // shows both as white and black.
         Decodes("pcx-1bit.pcx", 16, 4, {{{1, 1}, qRgb(0, 0, 0)}, {{14, 2}, qRgb(255, 255, 255)}}, NoneAgrees),
         Decodes("pcx-1bit-palette.pcx", 16, 4, {{{1, 1}, qRgb(255, 255, 255)}, {{14, 2}, qRgb(0, 0, 128)}}, NoneAgrees),
+
+        // BMP. Rows stored from the top (negative height).
+        Quads("bmp-topdown-8.bmp", MagickAgrees | QtAgrees),
+        // 16 bits: each channel scaled to the full range (Qt gives white as
+        // 248 or 252); the left column is 5-bit 16 (6-bit 32 for green in
+        // 5-6-5): 132 (130). A 1-bit alpha of 1 is opaque (Qt: 128).
+        Decodes("bmp-555.bmp", 8, 6, sixteenBits(132), MagickAgrees),
+        Decodes("bmp-555-bitfields.bmp", 8, 6, sixteenBits(132), MagickAgrees),
+        Decodes("bmp-565-bitfields.bmp", 8, 6, sixteenBits(130), MagickAgrees),
+        Decodes("bmp-1555-alpha.bmp", 8, 6,
+                {{{0, 1}, qRgb(132, 132, 132)}, {{6, 1}, qRgba(0, 0, 0, 0)}, {{1, 4}, qRgb(0, 0, 255)}, {{6, 4}, qRgb(255, 255, 255)}},
+                NoneAgrees, true),
+        // OS/2: the 1.x header (16-bit sides, 3-byte palette entries) and
+        // the full 2.x header decode; the short 2.x header (16 bytes), which
+        // Qt takes for a 1.x one of height 0, is refused, as ImageMagick
+        // refuses it. ImageMagick reads the 2.x palette wrongly.
+        Quads("bmp-os2v1-8.bmp", MagickAgrees | QtAgrees), Quads("bmp-os2v1-24.bmp", MagickAgrees | QtAgrees),
+        Quads("bmp-os2v2-8.bmp", QtAgrees),
+        Refused("bmp-os2v2-short-8.bmp", "EInvalidGraphic", QStringLiteral("Image bitmap incorrecte"), MagickAgrees | QtAgrees),
+        // Cut short before the last rows: Qt shows the rows present and
+        // garbage (or black, run-length coded) for the rest.
+        Decodes("bmp-rle8.bmp", 64, 48, {{{1, 1}, qRgb(255, 0, 0)}, {{62, 1}, qRgb(0, 255, 0)}, {{1, 46}, qRgb(0, 0, 255)},
+                                         {{62, 46}, qRgb(255, 255, 255)}}, MagickAgrees | QtAgrees),
+        Refused("bmp-truncated.bmp", "EInvalidGraphic", QStringLiteral("Image bitmap incorrecte"), MagickAgrees),
+        Refused("bmp-rle8-truncated.bmp", "EInvalidGraphic", QStringLiteral("Image bitmap incorrecte")),
     };
 }
 
