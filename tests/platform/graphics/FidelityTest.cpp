@@ -149,6 +149,12 @@ std::vector<Case> Cases()
                                          {{62, 46}, qRgb(255, 255, 255)}}, MagickAgrees | QtAgrees),
         Refused("bmp-truncated.bmp", "EInvalidGraphic", QStringLiteral("Image bitmap incorrecte"), MagickAgrees),
         Refused("bmp-rle8-truncated.bmp", "EInvalidGraphic", QStringLiteral("Image bitmap incorrecte")),
+
+        // Grey TIFF beyond libtiff's RGBA interface, 12-bit and 32-bit
+        // integer samples: a quarter up the scale on the left, the top on
+        // the right.
+        Decodes("tif-grey12.tif", 8, 6, {{{1, 1}, qRgb(64, 64, 64)}, {{6, 4}, qRgb(255, 255, 255)}}, MagickAgrees),
+        Decodes("tif-grey32.tif", 8, 6, {{{1, 1}, qRgb(64, 64, 64)}, {{6, 4}, qRgb(255, 255, 255)}}, MagickAgrees),
     };
 }
 
