@@ -129,6 +129,28 @@ QString WithReason(const char *prefix, const char *reason)
     return QStringLiteral("%1: %2.").arg(QLatin1String(prefix), text);
 }
 
+// The picture read scanline by scanline (at least lineBytes bytes each, 4
+// more readable past them) and turned into pixels by toPixels(line, out);
+// a null image when the scanlines are shorter.
+template <class ToPixels>
+QImage ReadByScanline(TIFF *tif, uint32_t width, uint32_t height, const Messages &messages, tmsize_t lineBytes,
+                      ToPixels toPixels)
+{
+    const tmsize_t lineSize = TIFFScanlineSize(tif);
+    if (lineSize < lineBytes)
+        return QImage();
+    std::vector<uint8_t> line(size_t(lineSize) + 4);
+    QImage image(int(width), int(height), QImage::Format_RGB32);
+    if (image.isNull())
+        Fail(QStringLiteral("Out of memory reading a TIFF picture."));
+    for (uint32_t y = 0; y < height; ++y) {
+        if (TIFFReadScanline(tif, line.data(), y, 0) < 0 || messages.failed)
+            Fail(messages.first[0] ? WithReason("Invalid TIFF file", messages.first) : QStringLiteral("Invalid TIFF file."));
+        toPixels(line.data(), reinterpret_cast<QRgb *>(image.scanLine(int(y))));
+    }
+    return image;
+}
+
 // A strip-organised, interleaved CMYK picture of 16 bits a sample (an extra
 // alpha sample is ignored); a null image when the file is not one.
 QImage ReadCmyk16(TIFF *tif, uint32_t width, uint32_t height, const Messages &messages)
@@ -142,24 +164,15 @@ QImage ReadCmyk16(TIFF *tif, uint32_t width, uint32_t height, const Messages &me
     if (photometric != PHOTOMETRIC_SEPARATED || bits != 16 || samples < 4 || samples > 5
         || planar != PLANARCONFIG_CONTIG || inkset != INKSET_CMYK || TIFFIsTiled(tif))
         return QImage();
-    const tmsize_t lineSize = TIFFScanlineSize(tif);
-    if (lineSize < tmsize_t(width) * samples * 2)
-        return QImage();
-    std::vector<uint16_t> line(size_t(lineSize + 1) / 2);
-    QImage image(int(width), int(height), QImage::Format_RGB32);
-    if (image.isNull())
-        Fail(QStringLiteral("Out of memory reading a TIFF picture."));
-    for (uint32_t y = 0; y < height; ++y) {
-        if (TIFFReadScanline(tif, line.data(), y, 0) < 0 || messages.failed)
-            Fail(messages.first[0] ? WithReason("Invalid TIFF file", messages.first) : QStringLiteral("Invalid TIFF file."));
-        QRgb *out = reinterpret_cast<QRgb *>(image.scanLine(int(y)));
+    return ReadByScanline(tif, width, height, messages, tmsize_t(width) * samples * 2,
+                          [&](const uint8_t *bytes, QRgb *out) {
         for (uint32_t x = 0; x < width; ++x) {
-            const uint16_t *p = &line[size_t(x) * samples];
+            uint16_t p[4];
+            std::memcpy(p, bytes + size_t(x) * samples * 2, sizeof p);
             const int k = 255 - (p[3] >> 8);
             out[x] = qRgb((255 - (p[0] >> 8)) * k / 255, (255 - (p[1] >> 8)) * k / 255, (255 - (p[2] >> 8)) * k / 255);
         }
-    }
-    return image;
+    });
 }
 
 // A strip-organised grey picture of a depth libtiff's RGBA interface does
@@ -179,19 +192,10 @@ QImage ReadDeepGrey(TIFF *tif, uint32_t width, uint32_t height, const Messages &
         || samples < 1 || (samples > 1 && planar != PLANARCONFIG_CONTIG) || format != SAMPLEFORMAT_UINT
         || TIFFIsTiled(tif))
         return QImage();
-    const tmsize_t lineSize = TIFFScanlineSize(tif);
-    if (lineSize < (tmsize_t(width) * samples * bits + 7) / 8)
-        return QImage();
-    std::vector<uint8_t> line(size_t(lineSize) + 4);
-    QImage image(int(width), int(height), QImage::Format_RGB32);
-    if (image.isNull())
-        Fail(QStringLiteral("Out of memory reading a TIFF picture."));
     const uint64_t top = (uint64_t(1) << bits) - 1;
     const bool inverted = photometric == PHOTOMETRIC_MINISWHITE;
-    for (uint32_t y = 0; y < height; ++y) {
-        if (TIFFReadScanline(tif, line.data(), y, 0) < 0 || messages.failed)
-            Fail(messages.first[0] ? WithReason("Invalid TIFF file", messages.first) : QStringLiteral("Invalid TIFF file."));
-        QRgb *out = reinterpret_cast<QRgb *>(image.scanLine(int(y)));
+    return ReadByScanline(tif, width, height, messages, (tmsize_t(width) * samples * bits + 7) / 8,
+                          [&](const uint8_t *line, QRgb *out) {
         for (uint32_t x = 0; x < width; ++x) {
             // The first sample of the pixel. libtiff has put 16- and 32-bit
             // samples in the machine's byte order; other depths are packed
@@ -218,8 +222,7 @@ QImage ReadDeepGrey(TIFF *tif, uint32_t width, uint32_t height, const Messages &
                 grey = 255 - grey;
             out[x] = qRgb(grey, grey, grey);
         }
-    }
-    return image;
+    });
 }
 
 // The bytes of coded picture data the file holds: the strips' or tiles'
