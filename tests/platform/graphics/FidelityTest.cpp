@@ -7,9 +7,11 @@
 
 #include "TestSupport.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +36,9 @@ struct Case
     int agrees = NoneAgrees;    // the independent decoders that give the same pixels
     const char *error = nullptr; // or the error class and message
     QString message;
+    // When set, the file is loaded under this name (bytes, not valid UTF-8)
+    // from a copy in a temporary folder.
+    const char *rawName = nullptr;
 };
 
 void PrintTo(const Case &c, std::ostream *out)
@@ -71,6 +76,12 @@ Case Refused(const char *file, const char *error, QString message, int agrees = 
     c.error = error;
     c.message = std::move(message);
     c.agrees = agrees;
+    return c;
+}
+
+Case RawNamed(Case c, const char *rawName)
+{
+    c.rawName = rawName;
     return c;
 }
 
@@ -155,6 +166,9 @@ std::vector<Case> Cases()
         // the right.
         Decodes("tif-grey12.tif", 8, 6, {{{1, 1}, qRgb(64, 64, 64)}, {{6, 4}, qRgb(255, 255, 255)}}, MagickAgrees),
         Decodes("tif-grey32.tif", 8, 6, {{{1, 1}, qRgb(64, 64, 64)}, {{6, 4}, qRgb(255, 255, 255)}}, MagickAgrees),
+
+        // A name that is not valid UTF-8 (Latin-1 "été", a stray 0xFF).
+        RawNamed(Quads("tga-bl-24.tga", NoneAgrees), "\xE9t\xE9 \xFF.tga"),
     };
 }
 
@@ -211,10 +225,16 @@ class Fidelity : public ::testing::TestWithParam<Case>
 TEST_P(Fidelity, DecodesAsTheFileSays)
 {
     const Case &c = GetParam();
+    QTemporaryDir dir;
+    QString path = PathOf(c);
+    if (c.rawName) {
+        ASSERT_TRUE(QFile::copy(path, dir.filePath(QStringLiteral("copy"))));
+        path = RenameToBytes(dir.filePath(QStringLiteral("copy")), c.rawName);
+    }
     TPicture picture;
     if (c.error) {
         try {
-            picture.LoadFromFile(PathOf(c));
+            picture.LoadFromFile(path);
             FAIL() << "decoded " << picture.Width() << " x " << picture.Height();
         } catch (const Exception &e) {
             EXPECT_STREQ(ClassOf(e), c.error);
@@ -222,7 +242,7 @@ TEST_P(Fidelity, DecodesAsTheFileSays)
         }
         return;
     }
-    ASSERT_NO_THROW(picture.LoadFromFile(PathOf(c)));
+    ASSERT_NO_THROW(picture.LoadFromFile(path));
     EXPECT_EQ(picture.Width(), c.width);
     EXPECT_EQ(picture.Height(), c.height);
     EXPECT_EQ(picture.Graphic()->Transparent(), c.transparent);
@@ -263,7 +283,7 @@ TEST_P(Fidelity, IndependentDecodersAgreeWhereTheRowSaysSo)
 
 INSTANTIATE_TEST_SUITE_P(OtherProgramsFiles, Fidelity, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<Case> &info) {
-                             std::string name = info.param.file;
+                             std::string name = std::string(info.param.rawName ? "raw_name_" : "") + info.param.file;
                              for (char &ch : name)
                                  if (!std::isalnum(static_cast<unsigned char>(ch)))
                                      ch = '_';
