@@ -154,6 +154,9 @@ std::vector<Case> Cases()
         Quads("bmp-os2v1-8.bmp", MagickAgrees | QtAgrees), Quads("bmp-os2v1-24.bmp", MagickAgrees | QtAgrees),
         Quads("bmp-os2v2-8.bmp", QtAgrees),
         Refused("bmp-os2v2-short-8.bmp", "EInvalidGraphic", QStringLiteral("Image bitmap incorrecte"), MagickAgrees | QtAgrees),
+        // OS/2's own codings (1-D Huffman, 24-bit run-length): refused.
+        Refused("bmp-os2v2-huffman.bmp", "EInvalidGraphic", QStringLiteral("Image bitmap incorrecte"), MagickAgrees | QtAgrees),
+        Refused("bmp-os2v2-rle24.bmp", "EInvalidGraphic", QStringLiteral("Image bitmap incorrecte"), MagickAgrees | QtAgrees),
         // Cut short before the last rows: Qt shows the rows present and
         // garbage (or black, run-length coded) for the rest.
         Decodes("bmp-rle8.bmp", 64, 48, {{{1, 1}, qRgb(255, 0, 0)}, {{62, 1}, qRgb(0, 255, 0)}, {{1, 46}, qRgb(0, 0, 255)},
