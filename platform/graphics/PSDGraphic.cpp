@@ -32,6 +32,13 @@ void TPSDGraphic::LoadFromFile(const TPictureFile &file, QSize)
         const int channels = header[12] << 8 | header[13];
         const int mode = header[ColourModeAt + 1];
         if ((mode == IndexedMode && channels == 1) || (mode == MultichannelMode && (channels == 1 || channels == 2))) {
+            // The amended copy is held in memory: no larger than the largest
+            // picture allowed could need (two 16-bit channels), with room
+            // for layers.
+            const qint64 rows = qint64(header[14]) << 24 | header[15] << 16 | header[16] << 8 | header[17];
+            const qint64 columns = qint64(header[18]) << 24 | header[19] << 16 | header[20] << 8 | header[21];
+            if (file.Size > MaxDecodePixels * 4 + (qint64(64) << 20))
+                throw EInvalidGraphic(TooLargeText(columns, rows));
             QByteArray contents(file.Size, Qt::Uninitialized);
             if (ReadAt(file, 0, contents.data(), file.Size) != file.Size)
                 throw EInvalidGraphic(QStringLiteral("Invalid PSD file: unable to read image data."));
