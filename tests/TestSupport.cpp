@@ -1,8 +1,11 @@
 #include "TestSupport.h"
 
+#include "platform/system/FileName.h"
+
 #include <QFile>
 #include <QImage>
 
+#include <cstdio>
 #include <stdexcept>
 
 QString SamplesDir()
@@ -28,4 +31,13 @@ void WriteBytes(const QString &path, const QByteArray &bytes)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+QString RenameToBytes(const QString &path, const QByteArray &rawName)
+{
+    const QByteArray from = EncodeFileName(path);
+    const QByteArray to = from.left(from.lastIndexOf('/') + 1) + rawName;
+    if (std::rename(from.constData(), to.constData()) != 0)
+        throw std::runtime_error("cannot rename " + path.toStdString());
+    return DecodeFileName(to);
 }

@@ -14,3 +14,8 @@ void WritePicture(const QString &path, int width, int height, const QColor &colo
 
 // Writes raw bytes to a file.
 void WriteBytes(const QString &path, const QByteArray &bytes);
+
+// Moves the file at path to a name of the same folder made of the bytes
+// rawName (which need not be valid UTF-8), and returns the new path as the
+// program holds it (DecodeFileName).
+QString RenameToBytes(const QString &path, const QByteArray &rawName);

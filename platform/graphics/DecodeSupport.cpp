@@ -11,6 +11,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <libexif/exif-data.h>
+
 namespace GraphicsDetail {
 
 namespace {
@@ -154,6 +156,28 @@ QImage FinishPixels(QImage image)
     if (image.format() != QImage::Format_RGB32)
         image.convertTo(QImage::Format_RGB32);
     return image;
+}
+
+int ExifOrientation(const uchar *data, size_t size)
+{
+    static const uchar header[6] = {'E', 'x', 'i', 'f', 0, 0};
+    // libexif takes the block with its header only.
+    std::vector<uchar> withHeader;
+    if (size < 6 || std::memcmp(data, header, 6) != 0) {
+        withHeader.assign(header, header + 6);
+        withHeader.insert(withHeader.end(), data, data + size);
+        data = withHeader.data();
+        size = withHeader.size();
+    }
+    ExifData *exif = exif_data_new_from_data(data, unsigned(std::min<size_t>(size, 0xffffffffu)));
+    if (!exif)
+        return 1;
+    int orientation = 1;
+    if (ExifEntry *entry = exif_data_get_entry(exif, EXIF_TAG_ORIENTATION))
+        if (entry->format == EXIF_FORMAT_SHORT && entry->components >= 1 && entry->size >= 2)
+            orientation = exif_get_short(entry->data, exif_data_get_byte_order(exif));
+    exif_data_unref(exif);
+    return (orientation >= 1 && orientation <= 8) ? orientation : 1;
 }
 
 bool OrientationSwapsSides(int orientation)

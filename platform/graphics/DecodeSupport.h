@@ -71,6 +71,12 @@ QString TooLargeTextFr(qint64 width, qint64 height);
 // pixel is not fully opaque, Format_RGB32 otherwise.
 QImage FinishPixels(QImage image);
 
+// The orientation (1..8) an EXIF block gives: data is the block as a JPEG's
+// APP1 segment holds it ("Exif\0\0" then a TIFF structure) or the TIFF
+// structure alone (as Photoshop's image resources hold it); 1 when it gives
+// none.
+int ExifOrientation(const uchar *data, size_t size);
+
 // EXIF / TIFF orientation (1 = upright ... 8). Values outside 1..8 count as 1.
 bool OrientationSwapsSides(int orientation);
 QSize UprightSize(QSize stored, int orientation);

@@ -184,7 +184,9 @@ void TPicture::LoadFromFile(const QString &fileName, QSize shownWithin)
 
     // Opened without waiting (a FIFO would otherwise block here until a
     // writer came), then kept only when it is a regular file.
-    const auto openError = [&] { return EFOpenError(QStringLiteral("Impossible d'ouvrir le fichier %1").arg(fileName)); };
+    const auto openError = [&] {
+        return EFOpenError(QStringLiteral("Impossible d'ouvrir le fichier %1").arg(DisplayFileName(fileName)));
+    };
     Descriptor d;
     d.fd = ::open(EncodeFileName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     struct stat st;

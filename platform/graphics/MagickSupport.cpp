@@ -114,10 +114,14 @@ QImage ReadWithMagick(const TPictureFile &file, const MagickRequest &request)
     Session s;
     if (!s.info || !s.exception)
         Fail(request, QStringLiteral("out of memory"));
-    s.stream = OpenStream(file);
-    if (!s.stream)
-        Fail(request, QStringLiteral("unreadable picture"));
-    s.info->file = s.stream;
+    if (request.contents.isEmpty()) {
+        s.stream = OpenStream(file);
+        if (!s.stream)
+            Fail(request, QStringLiteral("unreadable picture"));
+        s.info->file = s.stream;
+    } else {
+        SetImageInfoBlob(s.info, request.contents.constData(), size_t(request.contents.size()));
+    }
     const QByteArray name = QByteArray(request.coder) + ":picture";
     std::memcpy(s.info->filename, name.constData(), size_t(name.size()) + 1);
     if (request.firstSceneOnly) {
@@ -140,7 +144,7 @@ QImage ReadWithMagick(const TPictureFile &file, const MagickRequest &request)
     }
     s.image = DestroyImageList(s.image);
     ClearMagickException(s.exception);
-    if (std::fseek(s.stream, 0, SEEK_SET) != 0)
+    if (s.stream && std::fseek(s.stream, 0, SEEK_SET) != 0)
         Fail(request, QStringLiteral("unreadable picture"));
 
     // Then the pixels.
@@ -152,19 +156,40 @@ QImage ReadWithMagick(const TPictureFile &file, const MagickRequest &request)
     const qint64 width = qint64(image->columns), height = qint64(image->rows);
     if (!SizeAllowed(width, height))
         throw EInvalidGraphic(TooLargeText(width, height));
-    if (image->colorspace != sRGBColorspace && image->colorspace != RGBColorspace)
+    if (request.storedColours)
+        image->colorspace = sRGBColorspace;
+    else if (image->colorspace != sRGBColorspace && image->colorspace != RGBColorspace)
         TransformImageColorspace(image, sRGBColorspace);
 
     QImage pixels(int(width), int(height), QImage::Format_ARGB32);
     if (pixels.isNull())
         Fail(request, QStringLiteral("out of memory"));
     // QImage's 32-bit pixels are B, G, R, A bytes in memory on a
-    // little-endian machine, A, R, G, B on a big-endian one.
-    const char *map = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? "BGRA" : "ARGB";
+    // little-endian machine, A, R, G, B on a big-endian one. A picture
+    // without alpha (matte) has no alpha values in MagickCore's pixels:
+    // the coders leave them unset, so exporting them would hand out
+    // uninitialised memory as transparency. It is exported with a pad byte,
+    // made opaque below.
+    const bool alpha = image->matte != MagickFalse && !request.opaque;
+    const char *map = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? (alpha ? "BGRA" : "BGRP") : (alpha ? "ARGB" : "PRGB");
     // Rows of a 32-bit QImage have no padding, so one call fills them all.
     if (!ExportImagePixels(image, 0, 0, size_t(width), size_t(height), map, CharPixel, pixels.bits(), s.exception))
         Fail(request, Reason(s.exception));
-    return FinishPixels(std::move(pixels));
+    if (!alpha) {
+        auto *p = reinterpret_cast<QRgb *>(pixels.bits());
+        for (qint64 i = 0, n = width * height; i < n; ++i)
+            p[i] |= 0xff000000u;
+        pixels.reinterpretAsFormat(QImage::Format_RGB32);
+    }
+    // The coders give the rows as stored and say in `orientation' how they
+    // lie (a Targa's origin, for one); the values are EXIF's. Some keep the
+    // file's EXIF block as a profile without reading its orientation
+    // (Photoshop's image resources): it is read here.
+    int orientation = request.orientation ? request.orientation : int(image->orientation);
+    if (orientation == UndefinedOrientation)
+        if (const StringInfo *exif = GetImageProfile(image, "exif"))
+            orientation = ExifOrientation(GetStringInfoDatum(exif), GetStringInfoLength(exif));
+    return FinishPixels(Upright(std::move(pixels), orientation));
 }
 
 } // namespace GraphicsDetail

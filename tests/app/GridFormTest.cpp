@@ -219,6 +219,22 @@ TEST_F(GridForm, NameRulesHiddenPicturesAndTheErrorCell)
     }
 }
 
+TEST_F(GridForm, ANameThatIsNotUtf8ShowsItsPicture)
+{
+    // "été.png" in Latin-1, as an old archive keeps it.
+    WritePicture(Path(QStringLiteral("tmp.png")), 40, 30, Qt::blue);
+    const QString path = RenameToBytes(Path(QStringLiteral("tmp.png")), "\xE9t\xE9.png");
+
+    Open(Dir.path());
+
+    ASSERT_EQ(Form->ThumbnailPaths->size(), 1);
+    EXPECT_EQ(Form->ThumbnailPaths->at(0), path);
+    EXPECT_EQ(Form->FileListBox1->Items(), QStringList{path.mid(path.lastIndexOf(QLatin1Char('/')) + 1)});
+    ASSERT_EQ(Form->Thumbnails.size(), 1u);
+    EXPECT_FALSE(Form->Thumbnails[0]->Failed);
+    EXPECT_EQ(Form->Thumbnails[0]->Picture.pixel(79, 79), qRgb(0, 0, 255));
+}
+
 TEST_F(GridForm, GridFollowsTheFileSystemOrderAndTheFileListIsSorted)
 {
     const QStringList created{"m.png", "b.png", "Z.png", "a.png", "k.png", "c.png", "y.png", "D.png"};

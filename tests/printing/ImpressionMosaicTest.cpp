@@ -70,6 +70,23 @@ TEST_F(MosaicTest, PrintsTheFolderColumnByColumn)
     EXPECT_TRUE(Near(ColorAt(page, CellX(0) - 16, CellY(3) - 16, 50), Yellow));
 }
 
+TEST_F(MosaicTest, ANameThatIsNotUtf8IsPrintedLikeTheOthers)
+{
+    QTemporaryDir dir;
+    WritePicture(dir.filePath(QStringLiteral("a.png")), 100, 80, Red);
+    WritePicture(dir.filePath(QStringLiteral("tmp.png")), 100, 80, Green);
+    RenameToBytes(dir.filePath(QStringLiteral("tmp.png")), "b \xE9t\xE9.png");
+    OpenFolder(dir.path());
+    PrintToFiles(100);
+    QuickReportMosaic->Print();
+    EXPECT_EQ(QuickReportMosaic->FileIndex, 2);
+    EXPECT_TRUE(Errors.empty());
+    const QImage page = RenderPdfPage(SheetPdf(), 1, 50);
+    ASSERT_FALSE(page.isNull());
+    EXPECT_TRUE(Near(ColorAt(page, CellX(0), CellY(0), 50), Red));
+    EXPECT_TRUE(Near(ColorAt(page, CellX(0), CellY(1), 50), Green));
+}
+
 TEST_F(MosaicTest, TwentyFivePicturesTakeTwoPages)
 {
     QTemporaryDir folder;

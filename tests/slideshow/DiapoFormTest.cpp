@@ -570,6 +570,24 @@ TEST_F(DiapoFormTest, NextPictureComesFromThePrefetch)
     EXPECT_EQ(Shown(), 0);
 }
 
+TEST_F(DiapoFormTest, NamesThatAreNotUtf8PlayLikeTheOthers)
+{
+    // p00.png and p01.png renamed to Latin-1 names; the second comes from
+    // the prefetch.
+    MakePictures(2);
+    RenameToBytes(Path(QStringLiteral("p00.png")), "p00 \xE9t\xE9.png");
+    const QString second = RenameToBytes(Path(QStringLiteral("p01.png")), "p01 \xFF.png");
+    Show(FDir.path());
+    EXPECT_EQ(Position(), 0);
+    EXPECT_EQ(Shown(), 0);
+    EXPECT_EQ(FForm->PrefetchPath(), second);
+    FForm->WaitForPrefetch();
+    FForm->Timer1Timer();
+    EXPECT_EQ(FForm->PrefetchHits(), 1);
+    EXPECT_EQ(Shown(), 1);
+    EXPECT_TRUE(FErrors.isEmpty());
+}
+
 TEST_F(DiapoFormTest, StalePrefetchIsNotUsed)
 {
     MakePictures(2);
