@@ -108,10 +108,12 @@ void TQRPageStore::PaintPage(QPainter &painter, int index, double dpi) const
     for (const TQRPageItem &item : Pages[size_t(index)]) {
         if (!item.Clip.isNull())
             painter.setClipRect(item.Clip);
-        if (item.Image.isNull())
+        if (item.Image.isNull()) {
             painter.fillRect(item.Target, Qt::white);
-        else
+        } else {
+            painter.setRenderHint(QPainter::LosslessImageRendering, item.Lossless);
             painter.drawImage(item.Target, item.Image);
+        }
         if (!item.Clip.isNull())
             painter.setClipping(false);
     }
@@ -233,11 +235,11 @@ public:
     void EndPage() override {}
     void Finish() override {}
     void FillWhite(const QRect &box) override { FStore.Pages.back().push_back({box, QRect(), QImage()}); }
-    void DrawImage(const QRect &target, const QImage &image, const QRect &clip, bool) override
+    void DrawImage(const QRect &target, const QImage &image, const QRect &clip, bool lossless) override
     {
         const QImage sent = ForDevice(image, QRPictureSize(target.size(), FStore.Resolution));
         QImage kept = sent.hasAlphaChannel() ? sent : sent.convertToFormat(QImage::Format_RGB888);
-        FStore.Pages.back().push_back({target, clip, std::move(kept)});
+        FStore.Pages.back().push_back({target, clip, std::move(kept), lossless});
     }
 
 private:

@@ -116,6 +116,7 @@ struct TQRPageItem
     QRect Target;
     QRect Clip; // null: no clipping
     QImage Image; // null: a white fill of Target
+    bool Lossless = true; // Image is drawn keeping every pixel (else JPEG is allowed)
 };
 
 // The produced pages of a preview.

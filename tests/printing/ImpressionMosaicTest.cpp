@@ -138,20 +138,27 @@ TEST_F(MosaicTest, CellPicturesKeepNoMorePixelsThanTheirBoxNeeds)
 }
 
 // Photographs may go to the printer as JPEG; pictures of few colours and
-// sharp edges keep every pixel.
+// sharp edges keep every pixel. The same in the PDF the preview saves.
 TEST_F(MosaicTest, PhotographsGoAsJpegAndOtherPicturesLosslessly)
 {
     OpenFolder(Fixture("sheet"));
     PrintToFiles(300);
     QuickReportMosaic->Print();
-    const std::vector<PdfImage> images = ListPdfImages(SheetPdf());
-    const char *const files[] = {"01.png", "02.jpg", "03.png", "04.bmp", "05.png", "06.jpg", "07.png"};
-    ASSERT_EQ(images.size(), std::size(files));
-    for (size_t i = 0; i < images.size(); ++i) {
-        SCOPED_TRACE(files[i]);
-        const bool photo = QString::fromLatin1(files[i]).endsWith(QStringLiteral(".jpg"));
-        EXPECT_EQ(images[i].Encoding, photo ? "jpeg" : "image");
-        EXPECT_EQ(images[i].Colour, "rgb");
+    const QString saved = Out.filePath(QStringLiteral("saved.pdf"));
+    TQRStandardPreview::SaveFileNameHook = [&](QWidget *) { return saved; };
+    TQRStandardPreview::ShowHook = [](TQRStandardPreview &w) { w.SaveReport(); };
+    QuickReportMosaic->Preview();
+    for (const QString &pdf : {SheetPdf(), saved}) {
+        SCOPED_TRACE(pdf.toStdString());
+        const std::vector<PdfImage> images = ListPdfImages(pdf);
+        const char *const files[] = {"01.png", "02.jpg", "03.png", "04.bmp", "05.png", "06.jpg", "07.png"};
+        ASSERT_EQ(images.size(), std::size(files));
+        for (size_t i = 0; i < images.size(); ++i) {
+            SCOPED_TRACE(files[i]);
+            const bool photo = QString::fromLatin1(files[i]).endsWith(QStringLiteral(".jpg"));
+            EXPECT_EQ(images[i].Encoding, photo ? "jpeg" : "image");
+            EXPECT_EQ(images[i].Colour, "rgb");
+        }
     }
 }
 
