@@ -37,6 +37,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
@@ -257,6 +258,22 @@ QSet<QString> SpoolDocuments(const QString &spool)
     return files;
 }
 
+// Waits (up to two minutes) until the scheduler has no job left, so that its
+// filters, which turn a job into the printer's data, do not share the
+// processor with the next measurement.
+void WaitForIdleScheduler()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 120000) {
+        QProcess p;
+        p.start(QStringLiteral("lpstat"), {QStringLiteral("-o")});
+        if (!p.waitForFinished(10000) || p.exitCode() != 0 || p.readAllStandardOutput().trimmed().isEmpty())
+            return;
+        QThread::msleep(200);
+    }
+}
+
 // One line of the results, and whether it meets the targets (a target that
 // does not apply is given as a negative number).
 bool Report(const char *what, const ChildRun &run, double seconds, double maxSeconds, const QString &file,
@@ -343,6 +360,7 @@ int main(int argc, char **argv)
         std::printf("%-22s %9s %9s %9s %12s %9s\n", "", "command s", "wall s", "cpu s", "peak MiB", "MB");
         bool met = Report("PDF file", ours, fileSeconds, -1, ourPdf, -1);
         for (const QString &queue : queues) {
+            WaitForIdleScheduler();
             const QSet<QString> before = SpoolDocuments(spool);
             std::vector<std::string> print = {argv[0], "--child", "--queue", queue.toStdString(),
                                               dataDir.toStdString(), outDir.toStdString()};
