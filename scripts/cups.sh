@@ -6,7 +6,8 @@
 # have their own. Queues:
 #   VortanePDF      CUPS-PDF printer description (300 dpi), the default queue;
 #                   its PDF files land in $VORTANE_PDF_DIR (build/cups/pdf)
-#   VortanePDF1200  the same printer description at 1200 dpi, same output folder
+#   VortanePDF1200  the same printer description at 1200 dpi; its PDF files
+#                   land in build/cups/pdf-1200
 #   VortaneRaw      a raw queue (no printer description) whose default colour
 #                   mode is monochrome; it prints to /dev/null
 # The scheduler keeps every job's documents in its spool folder
@@ -47,6 +48,7 @@ socket=$sockdir/cups.sock
 # fixed folder): each tree has an instance of its own.
 instance=vortane-${hash:0:8}
 pdfconf=/etc/cups/cups-pdf-$instance.conf
+pdfconf1200=/etc/cups/cups-pdf-$instance-1200.conf
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 export CUPS_SERVER=$socket
@@ -111,10 +113,14 @@ MaxJobs 200
 EOF
   # Label 2: every file name starts with its job number, so that no job
   # overwrites another's file.
-  printf 'Out %s\nAnonDirName %s\nLabel 2\nUserUMask 0000\nAnonUMask 0000\nGrp lpadmin\n' \
-    "$outdir" "$outdir" | $SUDO tee "$pdfconf" >/dev/null
-  $SUDO mkdir -p "$outdir"
-  $SUDO chmod 1777 "$outdir"
+  local conf=$pdfconf dir
+  for dir in "$outdir" "$root/pdf-1200"; do
+    printf 'Out %s\nAnonDirName %s\nLabel 2\nUserUMask 0000\nAnonUMask 0000\nGrp lpadmin\n' \
+      "$dir" "$dir" | $SUDO tee "$conf" >/dev/null
+    $SUDO mkdir -p "$dir"
+    $SUDO chmod 1777 "$dir"
+    conf=$pdfconf1200
+  done
 }
 
 # lpadmin, without its warning that printer descriptions are deprecated.
@@ -130,14 +136,12 @@ add_queues() {
     echo "cups.sh: no CUPS-PDF printer description (printer-driver-cups-pdf)" >&2
     return 1
   fi
-  lpstat -p "$queue" >/dev/null 2>&1 ||
-    admin -p "$queue" -E -v "cups-pdf:/$instance" -P "$ppd" -o printer-is-shared=false
-  lpstat -p VortanePDF1200 >/dev/null 2>&1 ||
-    admin -p VortanePDF1200 -E -v "cups-pdf:/$instance" -P "$ppd" -o Resolution=1200dpi \
-      -o printer-is-shared=false
-  lpstat -p VortaneRaw >/dev/null 2>&1 ||
-    admin -p VortaneRaw -E -v file:///dev/null -o print-color-mode-default=monochrome \
-      -o printer-is-shared=false
+  # Set every time, so that a tree's older queues take the settings of now.
+  admin -p "$queue" -E -v "cups-pdf:/$instance" -P "$ppd" -o printer-is-shared=false
+  admin -p VortanePDF1200 -E -v "cups-pdf:/$instance-1200" -P "$ppd" -o Resolution=1200dpi \
+    -o printer-is-shared=false
+  admin -p VortaneRaw -E -v file:///dev/null -o print-color-mode-default=monochrome \
+    -o printer-is-shared=false
   for q in "$queue" VortanePDF1200 VortaneRaw; do
     cupsenable "$q" 2>/dev/null || true
     cupsaccept "$q" 2>/dev/null || true
@@ -173,7 +177,7 @@ stop() {
     $SUDO kill "$pid"
     for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   fi
-  $SUDO rm -f "$pidfile" "$socket" "$pdfconf"
+  $SUDO rm -f "$pidfile" "$socket" "$pdfconf" "$pdfconf1200"
 }
 
 case ${1:-start} in
