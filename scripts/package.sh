@@ -28,7 +28,7 @@ if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done |
     tar --null -T - -cf - | tar -xf - -C "$src"
 else
-  tar --exclude=./build --exclude=./build-* -cf - . | tar -xf - -C "$src"
+  tar --exclude=./.git --exclude=./build --exclude="./build-*" -cf - . | tar -xf - -C "$src"
 fi
 
 rm -f "$out"/*.deb "$out"/*.buildinfo "$out"/*.changes "$out"/src/*.deb "$out"/src/*.buildinfo "$out"/src/*.changes
