@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite on Qt's
 # offscreen platform. With --sanitize, also a second time under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer. Builds the Debian package
+# too and checks it (scripts/package.sh, scripts/check-package.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sanitize=0
