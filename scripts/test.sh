@@ -14,7 +14,9 @@ export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp/runtime-$(id -u)}
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 
 bash scripts/build.sh release
-# The print system the printing tests print to (skipped where it cannot start).
+# The print system the printing tests print to: this tree's own cupsd, reached
+# only through CUPS_SERVER (the tests are skipped where it cannot start).
+eval "$(bash scripts/cups.sh env)"
 bash scripts/cups.sh start || echo "test.sh: no print system, the CUPS printing test will be skipped" >&2
 trap 'bash scripts/cups.sh stop' EXIT
 ctest --test-dir build/release --output-on-failure -j "$(nproc)" --timeout 600

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 using namespace GraphicsDetail;
 
 namespace {
@@ -27,15 +29,12 @@ quint16 Le16(const uchar *p)
 // True when the file holds the pixel data its header claims. Qt's reader
 // keeps a picture whose rows are cut short, so that a header of a few bytes
 // claiming millions of rows would be read as a whole picture.
-bool DataPlausible(const QString &fileName, QSize size)
+bool DataPlausible(const TPictureFile &file, QSize size)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    uchar p[34];
+    const qint64 headSize = ReadAt(file, 0, p, sizeof p);
+    if (headSize < 26)
         return false;
-    const QByteArray head = file.read(34);
-    if (head.size() < 26)
-        return false;
-    const auto *p = reinterpret_cast<const uchar *>(head.constData());
     const qint64 dataOffset = Le32(p + 10);
     const quint32 infoSize = Le32(p + 14);
     // As Qt's reader takes them: the Windows (and OS/2 2.x) headers by
@@ -43,14 +42,14 @@ bool DataPlausible(const QString &fileName, QSize size)
     int bits = 0;
     quint32 compression = 0; // BI_RGB
     if (infoSize == 40 || infoSize == 64 || infoSize == 108 || infoSize == 124) {
-        if (head.size() < 34)
+        if (headSize < 34)
             return false;
         bits = Le16(p + 28);
         compression = Le32(p + 30);
     } else {
         bits = Le16(p + 24);
     }
-    const qint64 data = file.size() - dataOffset;
+    const qint64 data = file.Size - dataOffset;
     const qint64 pixels = qint64(size.width()) * size.height();
     switch (compression) {
     case 1: // BI_RLE8
@@ -67,10 +66,16 @@ bool DataPlausible(const QString &fileName, QSize size)
 
 } // namespace
 
-void TBitmap::LoadFromFile(const QString &fileName, QSize)
+void TBitmap::LoadFromFile(const TPictureFile &file, QSize)
 {
     const QString invalid = QStringLiteral("Image bitmap incorrecte");
-    QImageReader reader(fileName, "bmp");
+    // Qt's reader on the descriptor, from its start; the descriptor stays
+    // open when the QFile goes.
+    QFile device;
+    if (::lseek(file.Descriptor, 0, SEEK_SET) != 0
+        || !device.open(file.Descriptor, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        throw EInvalidGraphic(invalid);
+    QImageReader reader(&device, "bmp");
     reader.setDecideFormatFromContent(false);
     if (!reader.canRead())
         throw EInvalidGraphic(invalid);
@@ -81,7 +86,7 @@ void TBitmap::LoadFromFile(const QString &fileName, QSize)
         throw EInvalidGraphic(invalid);
     if (!SizeAllowed(size.width(), size.height()))
         throw EInvalidGraphic(TooLargeTextFr(size.width(), size.height()));
-    if (!DataPlausible(fileName, size))
+    if (!DataPlausible(file, size))
         throw EInvalidGraphic(invalid);
     QImage image = reader.read();
     if (image.isNull())

@@ -10,9 +10,6 @@
 
 #include "platform/graphics/DecodeSupport.h"
 
-#include <QFile>
-#include <QFileInfo>
-
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -143,13 +140,13 @@ int TJPEGImage::ScaleDenominator(QSize fullUpright, QSize shownWithin)
     return 1;
 }
 
-void TJPEGImage::LoadFromFile(const QString &fileName, QSize shownWithin)
+void TJPEGImage::LoadFromFile(const TPictureFile &file, QSize shownWithin)
 {
     auto d = std::make_unique<Decoder>();
-    d->file = std::fopen(QFile::encodeName(fileName).constData(), "rb");
+    d->file = OpenStream(file);
     if (!d->file)
         ThrowCode(JERR_FILE_READ);
-    d->fileSize = QFileInfo(fileName).size();
+    d->fileSize = file.Size;
 
     jpeg_decompress_struct &cinfo = d->cinfo;
     cinfo.err = jpeg_std_error(&d->err.pub);

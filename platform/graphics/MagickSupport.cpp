@@ -1,9 +1,11 @@
 // MagickCore (ImageMagick 6) for PCX, PSD, Targa and Photo CD.
 //
-// Safety: the coder is always named in the file name given to ImageMagick
-// ("PCX:/abs/path"), so a file's content never chooses another coder or an
-// external delegate, and the path is made absolute so that it can never be
-// read as a pipe ("|...") or a list ("@..."). The header is read first (a
+// Safety: ImageMagick reads the open file through a stream of its own
+// (ImageInfo->file) and never opens a path; the coder is always named in the
+// file name given to it ("PCX:picture"), so a file's content never chooses
+// another coder or an external delegate, and that name, only shown in
+// ImageMagick's messages, is a fixed word rather than the file's path, so it
+// can never be read as a pipe ("|...") or a list ("@..."). The header is read first (a
 // "ping") and a picture beyond MaxDecodePixels is refused before its pixels
 // are allocated; the process-wide resource limits (which the system's
 // ImageMagick policy may lower further) are set once.
@@ -20,12 +22,10 @@
 #include "platform/graphics/DecodeSupport.h"
 #include "platform/graphics/Graphics.h"
 
-#include <QFile>
-#include <QFileInfo>
-
 #include <magick/MagickCore.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <mutex>
@@ -64,6 +64,7 @@ struct Session
     ImageInfo *info = nullptr;
     ExceptionInfo *exception = nullptr;
     Image *image = nullptr;
+    std::FILE *stream = nullptr;
 
     Session()
     {
@@ -76,8 +77,12 @@ struct Session
             DestroyImageList(image);
         if (exception)
             DestroyExceptionInfo(exception);
-        if (info)
+        if (info) {
+            info->file = nullptr; // ours, closed below
             DestroyImageInfo(info);
+        }
+        if (stream)
+            std::fclose(stream);
     }
 };
 
@@ -102,17 +107,18 @@ QString Reason(const ExceptionInfo *exception)
 
 } // namespace
 
-QImage ReadWithMagick(const QString &fileName, const MagickRequest &request)
+QImage ReadWithMagick(const TPictureFile &file, const MagickRequest &request)
 {
     StartMagick();
-
-    const QByteArray name = QByteArray(request.coder) + ':' + QFile::encodeName(QFileInfo(fileName).absoluteFilePath());
-    if (name.size() >= MagickPathExtent)
-        Fail(request, QStringLiteral("file name too long"));
 
     Session s;
     if (!s.info || !s.exception)
         Fail(request, QStringLiteral("out of memory"));
+    s.stream = OpenStream(file);
+    if (!s.stream)
+        Fail(request, QStringLiteral("unreadable picture"));
+    s.info->file = s.stream;
+    const QByteArray name = QByteArray(request.coder) + ":picture";
     std::memcpy(s.info->filename, name.constData(), size_t(name.size()) + 1);
     if (request.firstSceneOnly) {
         s.info->scene = 0;
@@ -134,6 +140,8 @@ QImage ReadWithMagick(const QString &fileName, const MagickRequest &request)
     }
     s.image = DestroyImageList(s.image);
     ClearMagickException(s.exception);
+    if (std::fseek(s.stream, 0, SEEK_SET) != 0)
+        Fail(request, QStringLiteral("unreadable picture"));
 
     // Then the pixels.
     s.info->ping = MagickFalse;

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QString>
 
+struct TPictureFile;
+
 namespace GraphicsDetail {
 
 struct MagickRequest
@@ -19,6 +21,6 @@ void StartMagick();
 
 // The file's picture in the program's pixel formats. Throws EInvalidGraphic
 // with an English message.
-QImage ReadWithMagick(const QString &fileName, const MagickRequest &request);
+QImage ReadWithMagick(const TPictureFile &file, const MagickRequest &request);
 
 } // namespace GraphicsDetail

@@ -2,7 +2,7 @@
 
 #include "platform/graphics/MagickSupport.h"
 
-void TPCXGraphic::LoadFromFile(const QString &fileName, QSize)
+void TPCXGraphic::LoadFromFile(const TPictureFile &file, QSize)
 {
-    SetImage(GraphicsDetail::ReadWithMagick(fileName, {"PCX", "PCX", true}));
+    SetImage(GraphicsDetail::ReadWithMagick(file, {"PCX", "PCX", true}));
 }

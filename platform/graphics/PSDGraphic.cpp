@@ -2,7 +2,7 @@
 
 #include "platform/graphics/MagickSupport.h"
 
-void TPSDGraphic::LoadFromFile(const QString &fileName, QSize)
+void TPSDGraphic::LoadFromFile(const TPictureFile &file, QSize)
 {
-    SetImage(GraphicsDetail::ReadWithMagick(fileName, {"PSD", "PSD", true}));
+    SetImage(GraphicsDetail::ReadWithMagick(file, {"PSD", "PSD", true}));
 }

@@ -8,15 +8,17 @@
 
 #include "platform/graphics/DecodeSupport.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "platform/system/FileName.h"
 
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace GraphicsDetail;
 
@@ -44,6 +46,60 @@ int OnWarning(TIFF *, void *, const char *, const char *, va_list)
 {
     return 1;
 }
+
+// libtiff's file access, on the descriptor the load was given: libtiff's
+// own descriptor procedures would close it with the handle.
+struct Source
+{
+    int fd;
+    qint64 size;
+};
+
+tmsize_t ReadProc(thandle_t h, void *buffer, tmsize_t n)
+{
+    auto *source = static_cast<Source *>(h);
+    auto *p = static_cast<char *>(buffer);
+    tmsize_t done = 0;
+    while (done < n) {
+        const ssize_t got = ::read(source->fd, p + done, size_t(n - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return done > 0 ? done : -1;
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+tmsize_t WriteProc(thandle_t, void *, tmsize_t)
+{
+    return -1;
+}
+
+toff_t SeekProc(thandle_t h, toff_t offset, int whence)
+{
+    const off_t at = ::lseek(static_cast<Source *>(h)->fd, off_t(offset), whence);
+    return at < 0 ? toff_t(-1) : toff_t(at);
+}
+
+int CloseProc(thandle_t)
+{
+    return 0; // the descriptor is the caller's
+}
+
+toff_t SizeProc(thandle_t h)
+{
+    return toff_t(static_cast<Source *>(h)->size);
+}
+
+int MapProc(thandle_t, void **, toff_t *)
+{
+    return 0; // never mapped: a file shrinking under us cannot fault
+}
+
+void UnmapProc(thandle_t, void *, toff_t) {}
 
 struct Handle
 {
@@ -179,7 +235,7 @@ bool DataPlausible(TIFF *tif, uint32_t width, uint32_t height, qint64 fileSize, 
 
 } // namespace
 
-void TTIFFGraphic::LoadFromFile(const QString &fileName, QSize)
+void TTIFFGraphic::LoadFromFile(const TPictureFile &file, QSize)
 {
     Messages messages;
     Handle h;
@@ -193,7 +249,11 @@ void TTIFFGraphic::LoadFromFile(const QString &fileName, QSize)
     TIFFOpenOptionsSetMaxSingleMemAlloc(h.options, tmsize_t(MaxDecodePixels) * 4);
 
     // "m": read, not map, so that a file shrinking under us cannot fault.
-    h.tif = TIFFOpenExt(QFile::encodeName(fileName).constData(), "rm", h.options);
+    Source source{file.Descriptor, file.Size};
+    if (::lseek(file.Descriptor, 0, SEEK_SET) != 0)
+        Fail(QStringLiteral("Invalid TIFF file."));
+    h.tif = TIFFClientOpenExt(EncodeFileName(file.Name).constData(), "rm", &source, ReadProc, WriteProc, SeekProc,
+                              CloseProc, SizeProc, MapProc, UnmapProc, h.options);
     if (!h.tif)
         Fail(QStringLiteral("Invalid TIFF file."));
     TIFF *tif = h.tif;
@@ -205,7 +265,7 @@ void TTIFFGraphic::LoadFromFile(const QString &fileName, QSize)
     if (!SizeAllowed(width, height))
         Fail(TooLargeText(width, height));
     qint64 coded = 0;
-    if (!DataPlausible(tif, width, height, QFileInfo(fileName).size(), &coded))
+    if (!DataPlausible(tif, width, height, file.Size, &coded))
         Fail(WithReason("Invalid TIFF file", TooLittleDataText(width, height, coded).toLatin1().constData()));
 
     char reason[1024] = {};

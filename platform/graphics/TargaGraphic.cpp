@@ -2,7 +2,7 @@
 
 #include "platform/graphics/MagickSupport.h"
 
-void TTargaGraphic::LoadFromFile(const QString &fileName, QSize)
+void TTargaGraphic::LoadFromFile(const TPictureFile &file, QSize)
 {
-    SetImage(GraphicsDetail::ReadWithMagick(fileName, {"TGA", "Targa", true}));
+    SetImage(GraphicsDetail::ReadWithMagick(file, {"TGA", "Targa", true}));
 }

@@ -240,9 +240,9 @@ TEST_F(GridForm, CellsOfUnusualPictures)
     class TSized : public TGraphicClone<TSized>
     {
     public:
-        void LoadFromFile(const QString &fileName, QSize) override
+        void LoadFromFile(const TPictureFile &file, QSize) override
         {
-            if (fileName.endsWith(QLatin1String(".ti")))
+            if (file.Name.endsWith(QLatin1String(".ti")))
                 SetImage(QImage(), 0, 5);
             else {
                 QImage image(1000, 3, QImage::Format_RGB32);
@@ -477,9 +477,9 @@ TEST(GridRendering, CellsComeOutInIndexOrderWithProgressMeanwhile)
     class TNumbered : public TGraphicClone<TNumbered>
     {
     public:
-        void LoadFromFile(const QString &fileName, QSize) override
+        void LoadFromFile(const TPictureFile &file, QSize) override
         {
-            const int k = QFileInfo(fileName).completeBaseName().toInt();
+            const int k = QFileInfo(file.Name).completeBaseName().toInt();
             if (k == 0) {
                 const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
                 while (!progressSeen && std::chrono::steady_clock::now() < deadline)

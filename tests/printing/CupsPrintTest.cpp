@@ -1,6 +1,7 @@
 // Printing through the print system: the reports go to the default CUPS
-// queue, a CUPS-PDF printer that scripts/cups.sh sets up, and the PDF files it
-// writes are read back. Skipped where no such queue is ready.
+// queue, a CUPS-PDF printer of the tree's own scheduler that scripts/cups.sh
+// sets up, and the PDF files it writes are read back. Skipped where no such
+// queue is ready.
 #include "PdfCheck.h"
 #include "PrintingFixture.h"
 
@@ -19,7 +20,7 @@ namespace {
 QString CupsPdfDir()
 {
     const QByteArray dir = qgetenv("VORTANE_PDF_DIR");
-    return dir.isEmpty() ? QStringLiteral("/var/spool/cups-pdf/vortane") : QString::fromLocal8Bit(dir);
+    return dir.isEmpty() ? QStringLiteral(VORTANE_SOURCE_DIR "/build/cups/pdf") : QString::fromLocal8Bit(dir);
 }
 
 QSet<QString> PdfFiles()
@@ -53,6 +54,9 @@ protected:
     void SetUp() override
     {
         PrintingFixture::SetUp();
+        // Only the tree's own scheduler (scripts/cups.sh), never the system's.
+        if (qEnvironmentVariableIsEmpty("CUPS_SERVER"))
+            GTEST_SKIP() << "CUPS_SERVER is not set (eval \"$(bash scripts/cups.sh env)\")";
         const QPrinterInfo queue = QPrinterInfo::defaultPrinter();
         if (queue.isNull() || !queue.makeAndModel().contains(QStringLiteral("PDF"), Qt::CaseInsensitive) ||
             !QFileInfo(CupsPdfDir()).isDir())

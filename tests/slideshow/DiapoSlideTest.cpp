@@ -111,7 +111,7 @@ class TRawGraphic : public TGraphicClone<TRawGraphic>
 {
 public:
     explicit TRawGraphic(const QImage &image) { SetImage(image); }
-    void LoadFromFile(const QString &, QSize) override {}
+    void LoadFromFile(const TPictureFile &, QSize) override {}
 };
 
 TEST(Slide, TransparentPartsComeOutWhite)

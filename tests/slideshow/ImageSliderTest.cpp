@@ -52,7 +52,7 @@ class TOtherGraphic : public TGraphicClone<TOtherGraphic>
 {
 public:
     explicit TOtherGraphic(const QImage &image) { SetImage(image); }
-    void LoadFromFile(const QString &, QSize) override {}
+    void LoadFromFile(const TPictureFile &, QSize) override {}
 };
 class TDerivedBitmap : public TGraphicClone<TDerivedBitmap, TBitmap>
 {
