@@ -2,8 +2,7 @@
 #include "app/Pincipal.h"
 #include "app/Startup.h"
 #include "platform/controls/Application.h"
-
-#include <QFile>
+#include "platform/system/FileName.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +31,7 @@ int main(int argc, char *argv[])
 
     // A folder (or a picture in it) to open.
     if (command.PathGiven) {
-        const QString path = QFile::decodeName(command.Path);
+        const QString path = DecodeFileName(command.Path);
         Guarded([&] { PrincipalForm->OpenFolder(path); });
     }
 
