@@ -22,7 +22,11 @@ for f in usr/bin/vortane usr/share/vortane/help/index.html usr/share/vortane/hel
 done
 for size in 48 256; do
   png=$root/usr/share/icons/hicolor/${size}x${size}/apps/vortane.png
-  [ -e "$png" ] && [ "$(identify -format '%wx%h' "$png")" != "${size}x${size}" ] && problem "$png is not ${size}x${size}"
+  [ -e "$png" ] || continue
+  [ "$(identify -format '%wx%h' "$png")" = "${size}x${size}" ] || problem "$png is not ${size}x${size}"
+  # Drawn, not blank: the folder covers about half of the square.
+  coverage=$(convert "$png" -alpha extract -format '%[fx:mean]' info:)
+  awk -v c="$coverage" 'BEGIN { exit !(c > 0.3) }' || problem "$png is almost empty (coverage $coverage)"
 done
 metainfo=$(ls "$root"/usr/share/metainfo/*.metainfo.xml 2>/dev/null | head -1 || true)
 [ -n "$metainfo" ] || problem "the package lacks its AppStream metainfo"
