@@ -14,6 +14,7 @@ PACKAGES=(
   cups cups-bsd cups-client printer-driver-cups-pdf ghostscript poppler-utils
   clang libclang-rt-14-dev
   fonts-dejavu-core fonts-liberation2 qt6-translations-l10n
+  debhelper dpkg-dev lintian appstream desktop-file-utils man-db git
 )
 
 missing=()

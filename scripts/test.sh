@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite on Qt's
 # offscreen platform. With --sanitize, also a second time under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer. Builds the Debian package
+# too and checks it (scripts/package.sh, scripts/check-package.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sanitize=0
@@ -19,6 +20,10 @@ eval "$(bash scripts/cups.sh env)"
 bash scripts/cups.sh start || echo "test.sh: no print system, the CUPS printing test will be skipped" >&2
 trap 'bash scripts/cups.sh stop' EXIT
 ctest --test-dir build/release --output-on-failure -j "$(nproc)" --timeout 600
+# The Debian package, and the checks of what it ships (desktop entry, AppStream
+# metainfo, manual page, lintian).
+bash scripts/package.sh
+bash scripts/check-package.sh
 
 if [ $sanitize = 1 ]; then
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1:suppressions=$PWD/scripts/asan.supp
