@@ -1,6 +1,7 @@
 #include "slideshow/ImageSlider.h"
 
 #include "platform/controls/Application.h"
+#include "platform/graphics/DevicePixels.h"
 #include "slideshow/SliderGeometry.h"
 
 #include <QContextMenuEvent>
@@ -121,10 +122,14 @@ void TImageSlider::Step()
 
     QRect drawn;
     {
-        QPainter painter(&FScreen);
+        QImage pixels = DevicePixelView(FScreen);
+        QPainter painter(&pixels);
         drawn = PaintState(painter);
     }
-    const QRect shown = refreshed ? rect() : drawn;
+    // A logical pixel to spare: where the control's device origin is not a
+    // whole device pixel (fractional ratios), the toolkit's rounding of the
+    // part to repaint may differ by a device pixel from the part drawn.
+    const QRect shown = refreshed ? rect() : drawn.adjusted(-1, -1, 1, 1) & rect();
     if (!shown.isEmpty()) {
         FStepPaint = true;
         repaint(shown);
@@ -174,7 +179,7 @@ void TImageSlider::resizeEvent(QResizeEvent *event)
 bool TImageSlider::EnsureScreen()
 {
     const qreal ratio = devicePixelRatio();
-    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    const QSize pixels = DeviceSize(size(), ratio);
     if (FScreen.size() == pixels && FScreen.devicePixelRatio() == ratio)
         return false;
     FScreen = QImage(pixels, QImage::Format_RGB32);
@@ -188,10 +193,17 @@ void TImageSlider::Refresh(const QRegion &region)
     const QRegion part = region & rect();
     if (part.isEmpty())
         return;
-    QPainter painter(&FScreen);
-    painter.setClipRegion(part);
-    PaintBackground(painter, part);
-    PaintState(painter);
+    {
+        QPainter painter(&FScreen);
+        painter.setClipRegion(part);
+        PaintBackground(painter, part);
+    }
+    {
+        QImage pixels = DevicePixelView(FScreen);
+        QPainter painter(&pixels);
+        painter.setClipRegion(DeviceRegion(part, FScreen.devicePixelRatio()));
+        PaintState(painter);
+    }
     if (part.contains(rect()))
         FRefreshPending = false;
 }
@@ -216,19 +228,21 @@ QRect TImageSlider::PaintState(QPainter &painter) const
     const TGraphic *graphic = FPicture.Graphic();
     const TSliderDrawing drawing = SliderDrawing(FTransformType, FPicture.Width(), FPicture.Height(), FStepCounter,
                                                  FSteps, FTransformType == mtClear ? PlacementRect() : QRect());
-    switch (drawing.Kind) {
-    case TSliderDrawing::sdNothing:
+    if (drawing.Kind == TSliderDrawing::sdNothing || drawing.Rect.isEmpty())
         return QRect();
-    case TSliderDrawing::sdDrawAt:
-        graphic->Draw(painter, drawing.Rect.x(), drawing.Rect.y());
-        break;
-    case TSliderDrawing::sdStretchInto:
-        if (drawing.Rect.isEmpty())
-            return QRect();
-        // The toolkit's default scaling: fast enough for a step.
-        painter.drawImage(drawing.Rect, graphic->Image());
-        break;
-    }
+    // The geometry is in logical pixels; the picture goes to the device
+    // pixels between its edges. A picture made at the device size (the
+    // slideshow's slides) is copied as it is; one at its logical size is
+    // enlarged as the toolkit does on such a screen.
+    const QRect target = DeviceRect(drawing.Rect, FScreen.devicePixelRatio());
+    const QImage &image = graphic->Image();
+    const bool reduced = drawing.Kind == TSliderDrawing::sdDrawAt && image.size() != target.size()
+                         && image.size() != QSize(FPicture.Width(), FPicture.Height());
+    // The stretched kinds use the toolkit's default scaling, fast enough for
+    // a step; a picture decoded at a reduced size is drawn smooth, as it would
+    // be at its own size.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, reduced);
+    painter.drawImage(QRectF(target), image, QRectF(image.rect()));
     return drawing.Rect & rect();
 }
 
@@ -238,11 +252,15 @@ void TImageSlider::paintEvent(QPaintEvent *event)
         const bool fresh = EnsureScreen();
         if (!FStepPaint || fresh)
             Refresh(event->region());
+        // The image holds what the whole area shows: each part is copied with
+        // a logical pixel to spare around it, so that however the toolkit
+        // rounds the edges of the part it repaints, no device pixel of it is
+        // left out.
         QPainter painter(this);
         const qreal ratio = FScreen.devicePixelRatio();
         for (const QRect &r : event->region()) {
-            const QRect source((QPointF(r.topLeft()) * ratio).toPoint(), (QSizeF(r.size()) * ratio).toSize());
-            painter.drawImage(r, FScreen, source);
+            const QRect source = DeviceRect(r.adjusted(-1, -1, 1, 1) & rect(), ratio);
+            painter.drawImage(LogicalRectF(source, ratio), FScreen, source);
         }
     });
 }

@@ -3,7 +3,9 @@
 //
 // Every step draws straight over what the control's area shows, without
 // erasing first, so the parts a step does not cover keep what was shown
-// before. The control keeps the image of what its area shows (ScreenImage());
+// before. The control keeps the image of what its area shows (ScreenImage(),
+// in the screen's device pixels: the geometry of a step is in logical pixels,
+// its drawing lands on the device pixels between the mapped edges);
 // a step draws over that image and shows it at once, while a paint that is not
 // a step (exposure, a changed picture, ...) starts that part again from what
 // the parent paints there and draws the current state on it.
@@ -151,7 +153,8 @@ private:
     // background and draws the current state over it.
     void Refresh(const QRegion &region);
     void PaintBackground(QPainter &painter, const QRegion &region) const;
-    // Draws the current state by the transition's geometry; returns the part
+    // Draws the current state by the transition's geometry, with a painter
+    // in device pixels (see DevicePixelView); returns the logical part
     // of the control drawn on.
     QRect PaintState(QPainter &painter) const;
 

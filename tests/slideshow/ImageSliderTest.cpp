@@ -1,5 +1,7 @@
 #include "slideshow/ImageSlider.h"
 
+#include "TestSupport.h"
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -96,12 +98,8 @@ struct SliderOnScreen
             QApplication::processEvents();
     }
 
-    // What the screen shows in the slider's area.
-    QImage Shown() const
-    {
-        const QRect r = slider->geometry();
-        return parent.screen()->grabWindow(parent.winId(), r.x(), r.y(), r.width(), r.height()).toImage();
-    }
+    // What the screen shows in the slider's area, in device pixels.
+    QImage Shown() const { return GrabShown(&parent, slider->geometry()); }
     // What the parent shows at a slider-relative point.
     static QColor Backdrop(int x) { return x + 40 < 60 ? LeftColour : RightColour; }
 
@@ -115,7 +113,8 @@ struct SliderOnScreen
     }
 };
 
-QColor At(const QImage &image, int x, int y) { return image.pixelColor(x, y); }
+// Logical pixel (x, y), every device pixel of it alike.
+QColor At(const QImage &image, int x, int y) { return LogicalPixel(image, x, y); }
 
 } // namespace
 
