@@ -18,6 +18,16 @@ bash scripts/cups.sh start || echo "test.sh: no print system, the CUPS printing 
 trap 'bash scripts/cups.sh stop' EXIT
 ctest --test-dir build/release --output-on-failure -j "$(nproc)" --timeout 600
 
+# The pixel tests once more on a screen of device pixel ratio 2, where they
+# read device pixels. One ctest name pattern a line.
+HIDPI_TESTS=(
+  '^ImageSlider\.'
+  '^Slide[./]'
+  '^DiapoFormTest\.'
+)
+hidpi=$(IFS='|'; echo "${HIDPI_TESTS[*]}")
+QT_SCALE_FACTOR=2 ctest --test-dir build/release --output-on-failure -j "$(nproc)" --timeout 600 -R "$hidpi"
+
 if [ $sanitize = 1 ]; then
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1:suppressions=$PWD/scripts/asan.supp
   export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
