@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class QMenu;
 class QTimer;
@@ -105,7 +106,7 @@ public:
                          const QString &message);
 
     // What the control's area shows (or will show once the widget is shown).
-    const QImage &ScreenImage() const { return FScreen; }
+    const QImage &ScreenImage() const;
 
     // The picture's size while AutoSize is on.
     QSize sizeHint() const override;
@@ -153,10 +154,20 @@ private:
     // background and draws the current state over it.
     void Refresh(const QRegion &region);
     void PaintBackground(QPainter &painter, const QRegion &region) const;
-    // Draws the current state by the transition's geometry, with a painter
-    // in device pixels (see DevicePixelView); returns the logical part
-    // of the control drawn on.
-    QRect PaintState(QPainter &painter) const;
+    // One drawing of the picture, in device pixels (a painter on
+    // DevicePixelView of the screen image).
+    struct TDeviceDraw
+    {
+        QImage Image;
+        QRect Target;
+        bool Smooth = false;
+    };
+    // The drawing of the current state by the transition's geometry, and the
+    // logical part of the control it covers; false when nothing is drawn.
+    bool StateDraw(TDeviceDraw &draw, QRect &logical) const;
+    static void Apply(QPainter &painter, const TDeviceDraw &draw);
+    // Gives the screen image the steps shown straight from the picture.
+    void SyncScreen() const;
 
     TPicture FPicture;
     QTimer *FTimer = nullptr;
@@ -175,7 +186,11 @@ private:
     bool FAutoPopup = true;
     bool FPressedLeft = false;
 
-    QImage FScreen;
+    mutable QImage FScreen;
+    // Steps shown but not yet drawn on FScreen, in order.
+    mutable std::vector<TDeviceDraw> FPending;
+    bool FDirectStep = false;    // the step under way is shown from the picture
+    QRect FShownStep;            // the part the step under way repaints
     bool FRefreshPending = true; // a paint that starts from the background is due
     bool FStepPaint = false;     // the paint under way shows a step
 };

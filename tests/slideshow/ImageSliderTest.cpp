@@ -279,9 +279,21 @@ TEST(ImageSlider, TurnStepKeepsTheEarlierPicture)
     slider.StartTransition();
     slider.StepTimerTimer(); // the pending repaint shows the background first
     slider.StepTimerTimer(); // stretch into (0, 0, 50, 60)
-    const QImage shown = s.Shown();
+    QImage shown = s.Shown();
     EXPECT_EQ(At(shown, 40, 30), QColor(Qt::blue));
     EXPECT_EQ(At(shown, 70, 30), s.Backdrop(70));
+    // A picture that covers the control goes from the picture straight to the
+    // screen; the screen image follows, and a part exposed now starts again
+    // from the background.
+    EXPECT_EQ(shown, slider.ScreenImage());
+    slider.StepTimerTimer(); // (0, 0, 75, 60)
+    slider.update(QRect(60, 0, 40, 30));
+    s.Settle();
+    shown = s.Shown();
+    EXPECT_EQ(shown, slider.ScreenImage());
+    EXPECT_EQ(At(shown, 70, 10), QColor(Qt::blue));
+    EXPECT_EQ(At(shown, 80, 10), s.Backdrop(80)) << "redrawn from the background and the state";
+    EXPECT_EQ(At(shown, 80, 40), s.Backdrop(80));
 
     // Without a picture change, a replay draws over the last picture shown.
     slider.SetSteps(2);
@@ -290,7 +302,8 @@ TEST(ImageSlider, TurnStepKeepsTheEarlierPicture)
     s.paints->Count = 0;
     slider.StepTimerTimer();
     EXPECT_EQ(s.paints->Count, 1);
-    EXPECT_EQ(At(s.Shown(), 70, 30), s.Backdrop(70));
+    EXPECT_EQ(At(s.Shown(), 85, 30), s.Backdrop(85));
+    EXPECT_EQ(At(s.Shown(), 70, 30), QColor(Qt::blue)) << "left from the earlier step";
     EXPECT_EQ(At(s.Shown(), 20, 30), QColor(Qt::blue));
 }
 
