@@ -51,7 +51,7 @@ TPicture Slide(int w, int h, int seed, qreal ratio)
 {
     const QImage picture = Detail(DeviceSize(QSize(w, h), ratio), seed);
     TPicture slide;
-    slide.SetGraphic(std::make_unique<TSlideBitmap>(ComposeSlide(picture, QSize(w, h), Qt::black, ratio), QSize(w, h)));
+    slide.SetGraphic(std::make_unique<TDeviceBitmap>(ComposeSlide(picture, QSize(w, h), Qt::black, ratio), QSize(w, h)));
     return slide;
 }
 

@@ -351,7 +351,7 @@ void TDiapoForm::ShowDecoded(const TDecoded &decoded)
     const qreal ratio = Image1->devicePixelRatio();
     const bool ready = !decoded.Slide.isNull() && decoded.Slide.devicePixelRatio() == ratio
                        && decoded.Slide.size() == DeviceSize(Image1->size(), ratio) && decoded.SlideColor == colour;
-    Image1->Picture().SetGraphic(std::make_unique<TSlideBitmap>(
+    Image1->Picture().SetGraphic(std::make_unique<TDeviceBitmap>(
         ready ? decoded.Slide : ComposeSlide(decoded.Flattened, Image1->size(), colour, ratio), Image1->size()));
 }
 
@@ -359,7 +359,7 @@ void TDiapoForm::BuildSlide()
 {
     const TGraphic *current = Image1->Picture().Graphic();
     const QImage flattened = current ? FlattenOnWhite(*current) : QImage();
-    Image1->Picture().SetGraphic(std::make_unique<TSlideBitmap>(
+    Image1->Picture().SetGraphic(std::make_unique<TDeviceBitmap>(
         ComposeSlide(flattened, Image1->size(), Color(), Image1->devicePixelRatio()), Image1->size()));
 }
 

@@ -2,14 +2,14 @@
 // window's colour.
 #pragma once
 
-#include "platform/graphics/Graphics.h"
-
 #include <QColor>
 #include <QImage>
 #include <QRect>
 #include <QSize>
 
 #include <cstdint>
+
+class TGraphic;
 
 // Where a picture of w x h goes in a slide of cw x ch. A picture larger than
 // the slide in both directions is scaled down to fill one of them, keeping its
@@ -41,15 +41,7 @@ QImage FlattenOnWhite(const TGraphic &picture);
 // the flattened picture scaled into its SlideRect (copied as it is when the
 // sizes are equal). slideSize and the rectangle are logical pixels; the slide
 // is made in the device pixels of a screen of the given ratio (DeviceSize of
-// slideSize, that device pixel ratio set), the picture drawn smooth between
-// the device edges of its rectangle.
+// slideSize, that device pixel ratio set), the picture between the device
+// edges of its rectangle: smooth when it is resampled, crisp (each pixel a
+// square of device pixels) at its own size on a whole ratio.
 QImage ComposeSlide(const QImage &flattened, QSize slideSize, const QColor &colour, qreal ratio = 1);
-
-// A slide as a picture: its size is the slide's logical size, its pixels
-// those of the device (for the transition control, which copies them to the
-// screen as they are).
-class TSlideBitmap : public TGraphicClone<TSlideBitmap, TBitmap>
-{
-public:
-    TSlideBitmap(const QImage &pixels, QSize logical) { SetImage(pixels, logical.width(), logical.height()); }
-};

@@ -8,6 +8,8 @@
 // different number of device pixels than its neighbour (1 or 2 at 1.5).
 #pragma once
 
+#include "platform/graphics/Graphics.h"
+
 #include <QImage>
 #include <QRect>
 #include <QRegion>
@@ -36,3 +38,12 @@ QRectF LogicalRectF(const QRect &device, qreal ratio);
 // pixels. image is detached first; the view is valid while image lives and is
 // neither resized nor copied on write.
 QImage DevicePixelView(QImage &image);
+
+// A bitmap made in a device's pixels: its size (Width(), Height()) is the
+// logical one, its Image() the device pixels, which a painter that scales by
+// the device's ratio copies as they are.
+class TDeviceBitmap : public TGraphicClone<TDeviceBitmap, TBitmap>
+{
+public:
+    TDeviceBitmap(const QImage &pixels, QSize logical) { SetImage(pixels, logical.width(), logical.height()); }
+};

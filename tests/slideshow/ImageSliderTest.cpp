@@ -276,6 +276,7 @@ TEST(ImageSlider, TurnStepKeepsTheEarlierPicture)
     slider.Picture().Assign(Bitmap(100, 60, Qt::blue).Graphic());
     slider.SetTransformType(mtTurnRight);
     slider.SetSteps(4);
+    slider.SetInterval(1000); // the steps by hand only, none from the timer while settling
     slider.StartTransition();
     slider.StepTimerTimer(); // the pending repaint shows the background first
     slider.StepTimerTimer(); // stretch into (0, 0, 50, 60)
