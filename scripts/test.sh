@@ -24,6 +24,7 @@ HIDPI_TESTS=(
   '^ImageSlider\.'
   '^Slide[./]'
   '^DiapoFormTest\.'
+  '^QuickRepTest\.PreviewPagesAtTheScreensDensity$'
 )
 hidpi=$(IFS='|'; echo "${HIDPI_TESTS[*]}")
 QT_SCALE_FACTOR=2 ctest --test-dir build/release --output-on-failure -j "$(nproc)" --timeout 600 -R "$hidpi"

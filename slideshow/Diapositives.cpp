@@ -7,6 +7,7 @@
 #include "platform/controls/ExtCtrls.h"
 #include "platform/controls/FileCtrl.h"
 #include "platform/graphics/DevicePixels.h"
+#include "platform/system/ReleaseInBackground.h"
 #include "printing/ImpressionImage.h"
 #include "slideshow/ImageSlider.h"
 #include "slideshow/Slide.h"
@@ -75,16 +76,6 @@ private:
     static QString Png() { return QStringLiteral("image/png"); }
     QImage FImage;
 };
-
-// Freeing a 12-megapixel picture gives back tens of megabytes, which takes
-// milliseconds: the last reference goes to a worker thread and dies there.
-template <class T>
-void ReleaseInBackground(T &value)
-{
-    auto holder = std::make_shared<T>(std::move(value));
-    std::function<void()> job = [holder = std::move(holder)]() mutable { holder.reset(); };
-    QThreadPool::globalInstance()->start(std::move(job));
-}
 
 // Empties a picture, its pixels released in the background.
 void Empty(TPicture &picture)

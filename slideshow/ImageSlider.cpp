@@ -2,6 +2,7 @@
 
 #include "platform/controls/Application.h"
 #include "platform/graphics/DevicePixels.h"
+#include "platform/system/ReleaseInBackground.h"
 #include "slideshow/SliderGeometry.h"
 
 #include <QContextMenuEvent>
@@ -205,7 +206,8 @@ bool TImageSlider::EnsureScreen()
     const QSize pixels = DeviceSize(size(), ratio);
     if (FScreen.size() == pixels && FScreen.devicePixelRatio() == ratio)
         return false;
-    FPending.clear();
+    if (!FPending.empty())
+        ReleaseInBackground(FPending);
     FScreen = QImage(pixels, QImage::Format_RGB32);
     FScreen.setDevicePixelRatio(ratio);
     FRefreshPending = true;
@@ -230,8 +232,8 @@ void TImageSlider::Refresh(const QRegion &region)
         return;
     // (QRegion::contains(QRect) answers whether they overlap.)
     const bool whole = (QRegion(rect()) - part).isEmpty();
-    if (whole)
-        FPending.clear(); // all of it is drawn again
+    if (whole && !FPending.empty())
+        ReleaseInBackground(FPending); // all of it is drawn again; the last slide's pixels may go with it
     else
         SyncScreen();
     {
