@@ -25,6 +25,8 @@ HIDPI_TESTS=(
   '^Slide[./]'
   '^DiapoFormTest\.'
   '^QuickRepTest\.PreviewPagesAtTheScreensDensity$'
+  '^GPanel\.'
+  '^XPMenu\.'
 )
 hidpi=$(IFS='|'; echo "${HIDPI_TESTS[*]}")
 QT_SCALE_FACTOR=2 ctest --test-dir build/release --output-on-failure -j "$(nproc)" --timeout 600 -R "$hidpi"
