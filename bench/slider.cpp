@@ -91,6 +91,7 @@ int main(int argc, char **argv)
                 qPrintable(QGuiApplication::platformName()), device.width(), device.height(), ratio, rounds);
     std::printf("%-16s %12s %12s\n", "kind", "median step", "max step");
     int picture = 0;
+    double worstWipe = 0, worstTurn = 0;
     for (int kind = 0; kind < 14; ++kind) {
         slider->SetTransformType(TMagnaType(kind));
         slider->SetSteps(30);
@@ -107,9 +108,15 @@ int main(int argc, char **argv)
                 costs.push_back(clock.nsecsElapsed() / 1e6);
             }
         }
-        std::printf("%-16s %9.3f ms %9.3f ms\n", KindNames[kind], Median(costs),
+        const double median = Median(costs);
+        std::printf("%-16s %9.3f ms %9.3f ms\n", KindNames[kind], median,
                     *std::max_element(costs.begin(), costs.end()));
+        const bool turn = kind >= mtTurnLeft && kind <= mtTurnDown;
+        if (kind != mtClear)
+            (turn ? worstTurn : worstWipe) = std::max(turn ? worstTurn : worstWipe, median);
     }
+    std::printf("slowest median: wipe %.3f ms (target at 2048 x 1536: <= 2 ms), turn %.3f ms (<= 6 ms)\n",
+                worstWipe, worstTurn);
 
     std::printf("\nwhole transitions by the step timer, Interval 5, Steps 30 (expected 146 ms)\n");
     slider->SetInterval(5);
