@@ -134,6 +134,8 @@ void TImageSlider::Step()
             const QRect bounds = FScreen.rect();
             const QRect covers = draw.Target & bounds;
             std::erase_if(FPending, [&](const TDeviceDraw &d) { return covers.contains(d.Target & bounds); });
+            if (FPending.size() >= 8) // steps that do not cover each other, with nothing reading the image
+                SyncScreen();
             FPending.push_back(draw);
         } else {
             SyncScreen();
