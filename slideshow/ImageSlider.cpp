@@ -232,8 +232,10 @@ void TImageSlider::Refresh(const QRegion &region)
     const QRegion part = region & rect();
     if (part.isEmpty())
         return;
-    // (QRegion::contains(QRect) answers whether they overlap.)
-    const bool whole = (QRegion(rect()) - part).isEmpty();
+    // The whole of what can be seen: a part outside the window, or hidden
+    // under another child, is drawn when it is exposed. (QRegion::contains
+    // (QRect) answers whether they overlap.)
+    const bool whole = ((visibleRegion() & rect()) - part).isEmpty();
     if (whole && !FPending.empty())
         ReleaseInBackground(FPending); // all of it is drawn again; the last slide's pixels may go with it
     else
