@@ -27,7 +27,6 @@
 #include <QPaintEvent>
 #include <QPalette>
 #include <QScreen>
-#include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
