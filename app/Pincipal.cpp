@@ -14,6 +14,7 @@
 #include "platform/controls/FileCtrl.h"
 #include "platform/controls/GPanel.h"
 #include "platform/controls/Menus.h"
+#include "platform/controls/ResourcePicture.h"
 #include "platform/controls/XPMenu.h"
 
 #include <QAbstractPrintDialog>
@@ -28,12 +29,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPageSetupDialog>
-#include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QSvgRenderer>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -167,17 +166,6 @@ const MenuRow MenuRows[] = {
 #undef ROW
 #undef ROWH
 
-// A toolbar picture drawn from its compiled-in drawing.
-QImage RenderIcon(const QString &resource, int size)
-{
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QSvgRenderer renderer(resource);
-    QPainter painter(&image);
-    renderer.render(&painter);
-    return image;
-}
-
 // The system's own dialogs keep the wheel while they are open.
 bool InSystemDialog(const QWidget *widget)
 {
@@ -307,8 +295,8 @@ void TPrincipalForm::CreateToolbar(QWidget *)
         image->Stretch = true;
         image->setCursor(Qt::PointingHandCursor);
         const QString resource = QStringLiteral(":/icons/toolbar/%1.svg").arg(QLatin1String(row.icon));
-        const TBitmap bitmap(RenderIcon(resource, size));
-        image->Picture().Assign(&bitmap);
+        // Drawn in the screen's device pixels, so that it is sharp there.
+        LoadResourcePicture(image->Picture(), resource, QSize(size, size));
         const char *name = row.handlerName;
         const Handler handler = row.handler;
         image->OnClick = [this, name, handler] { RunHandler(name, handler); };

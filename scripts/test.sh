@@ -25,6 +25,19 @@ ctest --test-dir build/release --output-on-failure -j "$(nproc)" --timeout 600
 bash scripts/package.sh
 bash scripts/check-package.sh
 
+# The pixel tests once more on a screen of device pixel ratio 2, where they
+# read device pixels. One ctest name pattern a line.
+HIDPI_TESTS=(
+  '^ImageSlider\.'
+  '^Slide[./]'
+  '^DiapoFormTest\.'
+  '^QuickRepTest\.PreviewPagesAtTheScreensDensity$'
+  '^GPanel\.'
+  '^XPMenu\.'
+)
+hidpi=$(IFS='|'; echo "${HIDPI_TESTS[*]}")
+QT_SCALE_FACTOR=2 ctest --test-dir build/release --output-on-failure -j "$(nproc)" --timeout 600 -R "$hidpi"
+
 if [ $sanitize = 1 ]; then
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1:suppressions=$PWD/scripts/asan.supp
   export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0

@@ -4,6 +4,7 @@
 #include "platform/report/QuickRpt.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QFileDialog>
 #include <QKeySequence>
 #include <QLabel>
@@ -17,6 +18,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 std::function<void(TQRStandardPreview &)> TQRStandardPreview::ShowHook;
 std::function<QString(QWidget *)> TQRStandardPreview::SaveFileNameHook;
@@ -120,6 +123,16 @@ TQRStandardPreview::TQRStandardPreview(TQuickRep *report, std::shared_ptr<const 
 }
 
 TQRStandardPreview::~TQRStandardPreview() = default;
+
+double TQRStandardPreview::PageResolution(const QWidget *parent, double atLeast)
+{
+    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return atLeast;
+    return std::max(atLeast, screen->logicalDotsPerInch() * screen->devicePixelRatio());
+}
+
+double TQRStandardPreview::PageDensity() const { return FPages->Resolution; }
 
 void TQRStandardPreview::PaintPages(QPrinter *printer)
 {

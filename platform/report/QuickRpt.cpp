@@ -413,6 +413,7 @@ void TQuickRep::Preview()
     if (FRunning)
         return;
     auto store = std::make_shared<TQRPageStore>();
+    store->Resolution = TQRStandardPreview::PageResolution(parentWidget(), store->Resolution);
     const std::exception_ptr error = ProduceInto(*store);
     TQRStandardPreview preview(this, store, parentWidget());
     preview.Run(error);

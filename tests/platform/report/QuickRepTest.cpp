@@ -9,11 +9,13 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QTest>
+#include <QScreen>
 #include <QTimer>
 
 #include <optional>
@@ -265,6 +267,25 @@ TEST_F(QuickRepTest, PreviewShowsTheProducedPagesThenTheRunError)
     report.Preview();
     EXPECT_EQ(shownWindows, 1);
     EXPECT_FALSE(report.Running());
+}
+
+// The preview's pages are made at the density the screen shows them at 100 %
+// (twice the logical one at a device pixel ratio of 2), never coarser than
+// the store's own 150 dots per inch.
+TEST_F(QuickRepTest, PreviewPagesAtTheScreensDensity)
+{
+    TestReport report;
+    report.Box->Picture.SetGraphic(std::make_unique<TBitmap>(2000, 2000));
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const double density = screen->logicalDotsPerInch() * screen->devicePixelRatio();
+    double shownAt = 0;
+    TQRStandardPreview::ShowHook = [&](TQRStandardPreview &w) { shownAt = w.PageDensity(); };
+    report.Preview();
+    EXPECT_GE(shownAt, density);
+    EXPECT_GE(shownAt, 150.0);
+    if (density <= 150) {
+        EXPECT_EQ(shownAt, 150.0) << "unchanged on a usual screen";
+    }
 }
 
 // Printing to a file, chosen in the preview's printer set-up, is where that
