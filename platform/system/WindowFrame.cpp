@@ -48,7 +48,7 @@ xcb_atom_t Atom(xcb_connection_t *c, const char *name)
         return *found;
     Reply<xcb_intern_atom_reply_t> reply(
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr));
-    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     if (atom != XCB_ATOM_NONE)
         known.insert(name, atom);
     return atom;
@@ -69,7 +69,7 @@ xcb_window_t Root(xcb_connection_t *c)
 {
     const xcb_setup_t *setup = xcb_get_setup(c);
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
-    return it.rem ? it.data->root : XCB_WINDOW_NONE;
+    return it.rem ? it.data->root : xcb_window_t(XCB_WINDOW_NONE);
 }
 
 // The EWMH check: the root names a window that names itself.
@@ -100,6 +100,16 @@ std::optional<QMargins> Extents(xcb_connection_t *c, xcb_window_t window, xcb_at
     return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
 }
 
+// The server counts device pixels; the program's geometry is in the
+// toolkit's scaled pixels.
+QMargins Scaled(const QMargins &native, qreal ratio)
+{
+    if (ratio <= 0 || ratio == 1)
+        return native;
+    return QMargins(qRound(native.left() / ratio), qRound(native.top() / ratio), qRound(native.right() / ratio),
+                    qRound(native.bottom() / ratio));
+}
+
 bool Mapped(xcb_connection_t *c, xcb_window_t window)
 {
     Reply<xcb_get_window_attributes_reply_t> reply(
@@ -125,8 +135,11 @@ std::optional<QMargins> X11FrameExtents(QWindow *window)
         return std::nullopt;
     const auto id = xcb_window_t(window->winId());
     const xcb_atom_t property = Atom(c, "_NET_FRAME_EXTENTS");
-    if (Mapped(c, id))
-        return Extents(c, id, property);
+    const qreal ratio = window->devicePixelRatio();
+    if (Mapped(c, id)) {
+        const std::optional<QMargins> extents = Extents(c, id, property);
+        return extents ? std::optional<QMargins>(Scaled(*extents, ratio)) : std::nullopt;
+    }
 
     const xcb_atom_t request = Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
     if (!Supported(c, root, request))
@@ -147,7 +160,7 @@ std::optional<QMargins> X11FrameExtents(QWindow *window)
     clock.start();
     for (;;) {
         if (const std::optional<QMargins> extents = Extents(c, id, property))
-            return extents;
+            return Scaled(*extents, ratio);
         if (clock.elapsed() > AnswerTimeoutMs)
             return std::nullopt;
         QThread::usleep(500);

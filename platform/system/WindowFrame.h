@@ -14,8 +14,9 @@ class QWindow;
 bool X11WindowManagerRunning();
 
 // The frame the window manager puts (or will put) around `window`, left,
-// top, right and bottom. For a window that is not mapped yet the manager is
-// asked first (_NET_REQUEST_FRAME_EXTENTS) and its answer awaited for a
-// short bounded time. No value: not X11, no window manager, the window has
-// no native window yet, or the manager did not answer in time.
+// top, right and bottom, in the toolkit's (scaled) pixels. For a window that
+// is not mapped yet the manager is asked first (_NET_REQUEST_FRAME_EXTENTS)
+// and its answer awaited for a short bounded time. No value: not X11, no
+// window manager, the window has no native window yet, or the manager did
+// not answer in time.
 std::optional<QMargins> X11FrameExtents(QWindow *window);
