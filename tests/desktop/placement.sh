@@ -362,7 +362,10 @@ round() { # label-suffix
   fi
 }
 
-if wait_window "VORTANE 1.1" "main window"; then
+# The program's start may be slow on a busy machine (or under a sanitizer).
+Timeout=$((Timeout * 3)) wait_window "VORTANE 1.1" "main window"
+started=$?
+if [ $started = 0 ]; then
   MAIN=$WIN
   MAIN_RECT=$RECT
   expect_at "main window" "$RECT" "$(centred_on "$RECT" "0 0 $ScreenW $ScreenH")" "centred on the screen"
