@@ -9,28 +9,23 @@
 
 std::function<int(QMessageBox &)> MessageDlgResponder;
 
-namespace {
-
-// The message dialog takes its final size as it is shown: it is placed then,
-// by its outer rectangle, before it appears.
-class TMessageBox : public QMessageBox
+TMessageBox::TMessageBox(Icon icon, const QString &caption, const QString &text, QWidget *owner)
+    : QMessageBox(icon, caption, text, QMessageBox::NoButton, owner)
 {
-public:
-    TMessageBox(Icon icon, const QString &caption, const QString &text, QWidget *owner)
-        : QMessageBox(icon, caption, text, QMessageBox::NoButton, owner)
-    {
-        // No centring of the toolkit's own first.
-        setAttribute(Qt::WA_Moved);
-    }
+    // No centring of the toolkit's own first.
+    setAttribute(Qt::WA_Moved);
+}
 
-protected:
-    void showEvent(QShowEvent *event) override
-    {
-        QMessageBox::showEvent(event);
-        if (!event->spontaneous())
-            CentreOnWindow(this, parentWidget() ? parentWidget()->window() : nullptr);
-    }
-};
+void TMessageBox::showEvent(QShowEvent *event)
+{
+    // The dialog takes its final size as it is shown: it is placed then, by
+    // its outer rectangle, before it appears.
+    QMessageBox::showEvent(event);
+    if (!event->spontaneous())
+        CentreOnWindow(this, parentWidget() ? parentWidget()->window() : nullptr);
+}
+
+namespace {
 
 QString Caption(TMsgDlgType type)
 {
