@@ -15,6 +15,7 @@
 #include "platform/controls/GPanel.h"
 #include "platform/controls/Menus.h"
 #include "platform/controls/ResourcePicture.h"
+#include "platform/controls/WindowPlacement.h"
 #include "platform/controls/XPMenu.h"
 
 #include <QAbstractPrintDialog>
@@ -32,6 +33,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -267,11 +269,8 @@ TPrincipalForm::TPrincipalForm(QWidget *parent)
     // and the menu bar.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect placed(QPoint(), size());
-        placed.moveCenter(screen->availableGeometry().center());
-        move(placed.topLeft());
-    }
+    // Centred on the screen when first shown (see showEvent), once the
+    // window manager's frame is known.
 
     // The components are in place: the help component learns its full path,
     // then the window's own start-up runs.
@@ -397,6 +396,17 @@ void TPrincipalForm::Quitter1Click()
         close();
 }
 
+void TPrincipalForm::showEvent(QShowEvent *event)
+{
+    // The first showing centres the whole window, frame included, on the
+    // screen, before it appears.
+    if (!event->spontaneous() && !FPlaced) {
+        FPlaced = true;
+        CentreOnScreen(this, QGuiApplication::primaryScreen());
+    }
+    QMainWindow::showEvent(event);
+}
+
 void TPrincipalForm::closeEvent(QCloseEvent *event)
 {
     // The close box and the system menu close without asking.
@@ -414,12 +424,9 @@ void TPrincipalForm::ShowCentred(QDialog *dialog)
 {
     if (!dialog)
         return;
-    // Centre the dialog's client area on the main window's; the dialog's
-    // frame, once it has one, goes around it.
-    const QPoint frameOffset = dialog->geometry().topLeft() - dialog->pos();
-    QRect placed(QPoint(), dialog->size());
-    placed.moveCenter(geometry().center());
-    dialog->move(placed.topLeft() - frameOffset);
+    // The dialog's outer rectangle, frame included, centred on the main
+    // window's, at every opening.
+    CentreOnWindow(dialog, this);
     if (ShowModalHook) {
         ShowModalHook(*dialog);
         return;

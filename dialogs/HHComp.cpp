@@ -1,6 +1,7 @@
 #include "dialogs/HHComp.h"
 
 #include "platform/controls/Application.h"
+#include "platform/controls/WindowPlacement.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -211,8 +212,11 @@ QString THHComp::HelpFolder() const
 
 void THHComp::ShowIndex()
 {
-    if (!FWindow)
+    if (!FWindow) {
         FWindow = new THelpWindow(HelpFolder());
+        // A new help window comes up over the main window, centred on it.
+        CentreOnWindow(FWindow, qobject_cast<QWidget *>(parent()));
+    }
     FWindow->show();
     FWindow->raise();
     FWindow->activateWindow();
