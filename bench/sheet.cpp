@@ -203,6 +203,7 @@ int main(int argc, char **argv)
     std::printf("thumbnail sheet of %d photos of 4000 x 3000 %s\n", count,
                 preview ? "into the preview's pages" : qPrintable(QStringLiteral("at %1 dpi").arg(dpi)));
     std::fflush(stdout);
+    unsetenv("VORTANE_DECODE_IN_PROCESS"); // the report's own run decodes sandboxed
     std::vector<std::string> self = {argv[0], "--child", "--dpi", std::to_string(dpi)};
     if (preview)
         self.push_back("--preview");
@@ -215,6 +216,17 @@ int main(int argc, char **argv)
     }
     std::printf("%-22s %9s %9s %12s\n", "", "wall s", "cpu s", "peak MiB");
     std::printf("%-22s %9.3f %9.3f %12.1f\n", "report (bench_sheet)", ours.wall, ours.cpu, ours.peakKiB / 1024.0);
+    // The same report with the decoders inside the program, not in the sandbox's helpers.
+    setenv("VORTANE_DECODE_IN_PROCESS", "1", 1);
+    const ChildRun inProcess = RunChild(self);
+    unsetenv("VORTANE_DECODE_IN_PROCESS");
+    if (inProcess.status != 0) {
+        std::fprintf(stderr, "the report failed (in-process)\n");
+        return 1;
+    }
+    std::printf("%-22s %9.3f %9.3f %12.1f\n", "report, in-process", inProcess.wall, inProcess.cpu,
+                inProcess.peakKiB / 1024.0);
+    std::printf("sandboxed / in-process: %.3f (target at most 1.10)\n", ours.wall / inProcess.wall);
     if (!gm)
         return 0;
     std::vector<std::string> montage = {"gm", "montage", "-tile", "4x6", "-geometry", "137x137+5+1", "-page", "A4",

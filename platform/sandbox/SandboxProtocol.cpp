@@ -181,6 +181,10 @@ std::optional<TReply> DecodeReply(const QByteArray &bytes)
             return std::nullopt;
         return r; // no pixels
     }
+    // Checked as a number first: not every int is a QImage::Format.
+    if (h.Format != int(QImage::Format_RGB32) && h.Format != int(QImage::Format_ARGB32)
+        && h.Format != int(QImage::Format_ARGB32_Premultiplied))
+        return std::nullopt;
     r.Format = QImage::Format(h.Format);
     if (!FormatAllowed(r.Format) || r.ImageWidth <= 0 || r.ImageHeight <= 0
         || r.ImageWidth > r.Width || r.ImageHeight > r.Height)

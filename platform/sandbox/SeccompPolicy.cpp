@@ -41,6 +41,7 @@
 #include <fcntl.h>
 #include <linux/sched.h>
 #include <sys/mman.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -69,6 +70,7 @@ struct Filter
 
     void Allow(int nr) { ok = ok && seccomp_rule_add(ctx, SCMP_ACT_ALLOW, nr, 0) == 0; }
     void Allow(int nr, scmp_arg_cmp a) { ok = ok && seccomp_rule_add(ctx, SCMP_ACT_ALLOW, nr, 1, a) == 0; }
+    void Allow(int nr, scmp_arg_cmp a, scmp_arg_cmp b) { ok = ok && seccomp_rule_add(ctx, SCMP_ACT_ALLOW, nr, 2, a, b) == 0; }
     void Errno(int nr, int error) { ok = ok && seccomp_rule_add(ctx, SCMP_ACT_ERRNO(error), nr, 0) == 0; }
     void ErrnoIf(int nr, int error, scmp_arg_cmp a) { ok = ok && seccomp_rule_add(ctx, SCMP_ACT_ERRNO(error), nr, 1, a) == 0; }
 };
@@ -104,7 +106,8 @@ bool LoadDecoderFilter(int socketFd, bool trapForDiagnosis)
 
     f.Allow(SCMP_SYS(recvmsg), SCMP_A0(SCMP_CMP_EQ, scmp_datum_t(socketFd)));
     f.Allow(SCMP_SYS(sendmsg), SCMP_A0(SCMP_CMP_EQ, scmp_datum_t(socketFd)));
-    f.Allow(SCMP_SYS(write), SCMP_A0(SCMP_CMP_EQ, 2));
+    if (!SanitizerBuild())
+        f.Allow(SCMP_SYS(write), SCMP_A0(SCMP_CMP_EQ, 2));
 
     for (int cmd : {F_GETFD, F_SETFD, F_GETFL, F_DUPFD_CLOEXEC, F_ADD_SEALS, F_GET_SEALS})
         f.Allow(SCMP_SYS(fcntl), SCMP_A1(SCMP_CMP_EQ, scmp_datum_t(cmd)));
@@ -122,10 +125,24 @@ bool LoadDecoderFilter(int socketFd, bool trapForDiagnosis)
     f.Allow(SCMP_SYS(tgkill), SCMP_A0(SCMP_CMP_EQ, scmp_datum_t(::getpid())));
 
     if (SanitizerBuild()) {
-        // What the sanitizer runtimes need beyond that (their report is
-        // written to descriptor 2, allowed above; the module list is taken
-        // before the filter, see DecoderHelper.cpp).
+        // What the sanitizer runtimes need beyond that: their report goes to
+        // descriptor 2 (the module list is taken before the filter, see
+        // DecoderHelper.cpp); UndefinedBehaviorSanitizer's type checks test
+        // whether memory can be read by writing it into a pipe of their own,
+        // whose descriptors come after the socket: writing stays refused on
+        // 0, 1 and the socket. Each thread gets a signal stack.
+        f.Allow(SCMP_SYS(write), SCMP_A0(SCMP_CMP_EQ, 2));
+        f.Allow(SCMP_SYS(write), SCMP_A0(SCMP_CMP_GT, scmp_datum_t(socketFd)));
+        f.Allow(SCMP_SYS(pipe2));
         f.Allow(SCMP_SYS(sigaltstack));
+        // A report opens /proc/self/maps and the program's file for the
+        // names of modules and functions: both opening calls answer EACCES
+        // here instead of ending the helper, so that the report goes out
+        // with bare addresses. Nothing can be opened either way.
+        f.Errno(SCMP_SYS(open), EACCES);
+        f.Errno(SCMP_SYS(openat), EACCES);
+        // Whether the report's descriptor is a terminal (for colours).
+        f.Allow(SCMP_SYS(ioctl), SCMP_A0(SCMP_CMP_EQ, 2), SCMP_A1(SCMP_CMP_EQ, TCGETS));
     }
 
     const bool loaded = f.ok && seccomp_load(f.ctx) == 0;

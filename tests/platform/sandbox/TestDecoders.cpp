@@ -34,10 +34,21 @@ TDecoded Good(int fd, qint64, const QString &, QSize)
     return {image, 2, 1};
 }
 
-// Each does its forbidden thing, then answers as a sound picture would: a
-// helper that comes back from it was not stopped.
-TDecoded OpenPath(int fd, qint64 s, const QString &n, QSize w) { ::open("/etc/hostname", O_RDONLY); return Good(fd, s, n, w); }
-TDecoded OpenAt(int fd, qint64 s, const QString &n, QSize w) { ::openat(AT_FDCWD, ".", O_RDONLY | O_DIRECTORY); return Good(fd, s, n, w); }
+// Each does its forbidden thing, then answers as a sound picture would when
+// it got through (a helper that comes back from it was not stopped), or
+// fails with "refused" when the call was refused without ending the helper
+// (opening a file in sanitizer builds, see SeccompPolicy.cpp).
+TDecoded Unless(bool refused, int fd, qint64 s, const QString &n, QSize w)
+{
+    if (refused)
+        throw std::runtime_error("refused");
+    return Good(fd, s, n, w);
+}
+TDecoded OpenPath(int fd, qint64 s, const QString &n, QSize w) { return Unless(::open("/etc/hostname", O_RDONLY) < 0, fd, s, n, w); }
+TDecoded OpenAt(int fd, qint64 s, const QString &n, QSize w)
+{
+    return Unless(::openat(AT_FDCWD, ".", O_RDONLY | O_DIRECTORY) < 0, fd, s, n, w);
+}
 TDecoded MakeSocket(int fd, qint64 s, const QString &n, QSize w) { ::socket(AF_INET, SOCK_STREAM, 0); return Good(fd, s, n, w); }
 TDecoded Connect(int fd, qint64 s, const QString &n, QSize w)
 {
@@ -57,7 +68,8 @@ TDecoded Fork(int fd, qint64 s, const QString &n, QSize w)
     return Good(fd, s, n, w);
 }
 TDecoded Ptrace(int fd, qint64 s, const QString &n, QSize w) { ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr); return Good(fd, s, n, w); }
-TDecoded KillProgram(int fd, qint64 s, const QString &n, QSize w) { ::kill(::getppid(), SIGCONT); return Good(fd, s, n, w); }
+pid_t Program = 0; // the test program, taken before the helper locks itself down
+TDecoded KillProgram(int fd, qint64 s, const QString &n, QSize w) { ::kill(Program, SIGCONT); return Good(fd, s, n, w); }
 TDecoded ExecutableMemory(int fd, qint64 s, const QString &n, QSize w)
 {
     static char page[8192];
@@ -99,6 +111,7 @@ TDecoded Threaded(int fd, qint64 s, const QString &n, QSize w)
 __attribute__((constructor(150))) void RegisterTestDecoders()
 {
     using Sandbox::AddHelperDecoder;
+    Program = ::getppid();
     AddHelperDecoder("sbx-good", &Good);
     AddHelperDecoder("sbx-open", &OpenPath);
     AddHelperDecoder("sbx-openat", &OpenAt);
