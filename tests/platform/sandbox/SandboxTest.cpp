@@ -1,3 +1,4 @@
+#include "app/Vignettes.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/sandbox/ContainerRoute.h"
 #include "platform/sandbox/DecoderHelper.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFont>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -410,4 +412,48 @@ TEST(SandboxedContainer, OtherDecodersRunInTheProgram)
     TPicture::UnregisterFileFormat(QStringLiteral("sbxlocal"));
     ASSERT_TRUE(l.Ok) << l.Message.toStdString();
     EXPECT_EQ(l.Width, 5);
+}
+
+// A helper that fails a picture (here: no answer within a time limit of
+// nothing) fails the load with the error class and language of the file's
+// decoder; the container keeps what it held, and the grid shows its error cell.
+TEST(SandboxedContainer, AFailedHelperFailsTheLoadWithTheDecodersErrorClass)
+{
+    TDecoderPool::Instance().SetTimeLimit(std::chrono::milliseconds(0));
+    struct Restore
+    {
+        ~Restore() { TDecoderPool::Instance().SetTimeLimit(DecodeTimeLimit); }
+    } restore;
+    struct Case
+    {
+        const char *File;
+        std::string Type;
+        bool French;
+    };
+    const TThumbnailStyle style = MakeThumbnailStyle(159, Qt::white, Qt::black, QFont());
+    for (const Case &c : {Case{"paysage.jpg", typeid(EJPEG).name(), true},
+                          Case{"mosaique.bmp", typeid(EInvalidGraphic).name(), true},
+                          Case{"etoile.gif", typeid(EGIFException).name(), false},
+                          Case{"disques.png", typeid(EPNGError).name(), false},
+                          Case{"degrade.tif", typeid(EInvalidGraphic).name(), false},
+                          Case{"dessin.pcx", typeid(EInvalidGraphic).name(), false}}) {
+        SCOPED_TRACE(c.File);
+        const QString path = SamplesDir() + QLatin1Char('/') + QLatin1String(c.File);
+        TPicture picture;
+        picture.SetGraphic(std::make_unique<TBitmap>(1, 1));
+        try {
+            picture.LoadFromFile(path, QSize(159, 159));
+            ADD_FAILURE() << "no error";
+        } catch (const std::exception &e) {
+            EXPECT_EQ(typeid(e).name(), c.Type);
+            EXPECT_EQ(MessageOf(e).toStdString(), FaultText(TFault::TimedOut, 0, c.French).toStdString());
+        }
+        EXPECT_EQ(picture.Width(), 1);
+
+        TThumbnail cell;
+        TBitmap bitmap;
+        RenderThumbnail(path, style, cell, picture, bitmap);
+        EXPECT_TRUE(cell.Failed);
+        EXPECT_TRUE(cell.Picture == style.ErrorCell);
+    }
 }
