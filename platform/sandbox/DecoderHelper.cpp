@@ -11,7 +11,7 @@
 //    coder modules, Qt's image readers), since nothing can be opened later.
 // 4. In a mount namespace, the file system becomes an empty read-only tmpfs.
 // 5. Limits: address space (RLIMIT_AS, not in sanitizer builds, whose
-//    shadow memory needs terabytes of it), no core files, no file writes, few
+//    shadow memory needs terabytes of it), no core files, a bounded number of
 //    descriptors.
 // 6. No new privileges, then the seccomp filter (SeccompPolicy.cpp). A helper
 //    whose filter the kernel refuses ends without decoding anything.
@@ -319,7 +319,7 @@ void RunHelper()
     // each arena holds address space.
     ::mallopt(M_ARENA_MAX, 4);
     Limit(RLIMIT_CORE, 0);
-    Limit(RLIMIT_NOFILE, 32);
+    Limit(RLIMIT_NOFILE, 256); // Qt gives each of its threads a descriptor
 
 #ifdef VORTANE_HAVE_SANITIZER_INTERFACE
     if (SanitizerBuild())

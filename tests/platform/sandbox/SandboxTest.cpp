@@ -308,8 +308,8 @@ TEST(SandboxHelper, OwnNamespacesWhereTheKernelAllowsThem)
             EXPECT_EQ(ns(self, kind) != ns(child, kind), got) << kind;
         }
     }
-    if (hello.MountNamespace) {
-        EXPECT_TRUE(hello.EmptyRoot);
+    if (hello.EmptyRoot) {
+        EXPECT_TRUE(hello.MountNamespace);
     }
     EXPECT_EQ(hello.MemoryLimit, !SanitizerBuild());
     std::printf("helper: user namespace %d, network namespace %d, mount namespace %d, empty root %d\n",
