@@ -85,6 +85,7 @@ struct Registry
 };
 
 std::atomic<TDecodeRoute> Route{nullptr};
+std::atomic<void (*)()> RoutePrepare{nullptr};
 
 thread_local bool RegisteringStandardFormats = false;
 
@@ -137,9 +138,16 @@ void TPicture::UnregisterFileFormat(const QString &extension)
     r.standard.erase(extension.toLower());
 }
 
-void SetDecodeRoute(TDecodeRoute route)
+void SetDecodeRoute(TDecodeRoute route, void (*prepare)())
 {
     Route.store(route);
+    RoutePrepare.store(prepare);
+}
+
+void PrepareDecodeRoute()
+{
+    if (void (*prepare)() = RoutePrepare.load())
+        prepare();
 }
 
 bool TPicture::HasFileFormat(const QString &extension)

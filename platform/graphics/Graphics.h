@@ -221,7 +221,10 @@ struct TDecodedPixels
     int Height = 0;
 };
 using TDecodeRoute = bool (*)(const TPictureFile &file, QSize shownWithin, TDecodedPixels &decoded);
-void SetDecodeRoute(TDecodeRoute route);
+// prepare, when given, is run by PrepareDecoders() (the sandbox starts its
+// helpers then, in the background).
+void SetDecodeRoute(TDecodeRoute route, void (*prepare)() = nullptr);
+void PrepareDecodeRoute();
 
 // Sets up the registry and the decoding libraries. Done by the first load in
 // any case; calling it once from the main thread at start-up keeps that

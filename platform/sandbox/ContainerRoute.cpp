@@ -77,7 +77,10 @@ bool InProcessDecoding()
 
 void InstallContainerRoute()
 {
-    SetDecodeRoute(&SandboxRoute);
+    SetDecodeRoute(&SandboxRoute, [] {
+        if (!InProcessDecoding())
+            TDecoderPool::Instance().StartAll();
+    });
 }
 
 void PrepareHelperDecoders()

@@ -202,12 +202,48 @@ TDecoderPool::TDecoderPool(int helpers)
 
 TDecoderPool::~TDecoderPool()
 {
+    WaitForStarts();
     std::lock_guard guard(FLock);
     for (auto &h : FHelpers)
         if (!h->Busy && h->Pid > 0) {
             int signal = 0;
             Stop(*h, signal);
         }
+}
+
+void TDecoderPool::StartAll()
+{
+    std::vector<Helper *> idle;
+    {
+        std::lock_guard guard(FLock);
+        for (auto &h : FHelpers)
+            if (!h->Busy && h->Pid < 0) {
+                h->Busy = true;
+                idle.push_back(h.get());
+            }
+    }
+    if (idle.empty())
+        return;
+    WaitForStarts(); // the threads of earlier starts, long done
+    std::lock_guard starters(FStartersLock);
+    for (Helper *h : idle)
+        FStarters.emplace_back([this, h] {
+            TFault fault;
+            int signal = 0;
+            Start(*h, fault, signal); // a failure is met again by the decode that needs it
+            Release(h);
+        });
+}
+
+void TDecoderPool::WaitForStarts()
+{
+    std::vector<std::thread> starters;
+    {
+        std::lock_guard guard(FStartersLock);
+        starters.swap(FStarters);
+    }
+    for (std::thread &t : starters)
+        t.join();
 }
 
 void TDecoderPool::SetTimeLimit(std::chrono::milliseconds limit)

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace Sandbox {
@@ -54,6 +55,14 @@ public:
     // style.ErrorClass with FaultText; that helper is then replaced.
     TDecoded Decode(int fd, qint64 size, const QString &name, QSize shownWithin, TFaultStyle style);
 
+    // Starts every helper not running yet, each on a thread of its own, and
+    // returns at once; a decode that needs one of them waits for its start.
+    // Done when the program prepares its decoders at start-up, so that the
+    // first folder finds the helpers ready.
+    void StartAll();
+    // Returns when the starts begun by StartAll() are over.
+    void WaitForStarts();
+
     // For the tests.
     void SetTimeLimit(std::chrono::milliseconds limit);
     std::vector<pid_t> HelperPids() const;   // running helpers
@@ -82,6 +91,8 @@ private:
     std::chrono::milliseconds FTimeLimit = DecodeTimeLimit;
     int FStarted = 0;
     THello FHello;
+    std::mutex FStartersLock;
+    std::vector<std::thread> FStarters;
 };
 
 } // namespace Sandbox
