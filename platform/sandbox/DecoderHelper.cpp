@@ -217,7 +217,7 @@ int PixelsMemfd(const QImage &image)
     if (fd < 0)
         return -1;
     if (::ftruncate(fd, off_t(bytes)) == 0) {
-        void *p = ::mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        void *p = ::mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
         if (p != MAP_FAILED) {
             std::memcpy(p, image.constBits(), size_t(bytes));
             ::munmap(p, size_t(bytes));

@@ -124,21 +124,11 @@ bool Send(int socket, const QByteArray &bytes, int fd)
     return n == ssize_t(bytes.size());
 }
 
-struct Mapping
-{
-    void *Address;
-    size_t Length;
-};
-
-void Unmap(void *info)
-{
-    auto *m = static_cast<Mapping *>(info);
-    ::munmap(m->Address, m->Length);
-    delete m;
-}
-
 // The reply's pixels from its memfd, which must be sealed against any change
-// and hold them all; a null image when it is not so.
+// and hold them all; a null image when it is not so. They are copied into
+// the program's own memory at once (faster, in the end, than keeping the
+// shared mapping for the picture's life: its pages are given back far more
+// slowly, on whichever thread drops the picture).
 QImage MapPixels(const TReply &reply, int fd)
 {
     constexpr int needed = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
@@ -148,14 +138,16 @@ QImage MapPixels(const TReply &reply, int fd)
     if (seals < 0 || (seals & needed) != needed || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)
         || qint64(st.st_size) < bytes || bytes <= 0)
         return QImage();
-    void *p = ::mmap(nullptr, size_t(bytes), PROT_READ, MAP_SHARED, fd, 0);
+    void *p = ::mmap(nullptr, size_t(bytes), PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
     if (p == MAP_FAILED)
         return QImage();
-    auto *m = new Mapping{p, size_t(bytes)};
-    QImage image(static_cast<const uchar *>(p), reply.ImageWidth, reply.ImageHeight, qsizetype(reply.BytesPerLine),
-                 reply.Format, &Unmap, m);
-    if (image.isNull())
-        Unmap(m);
+    QImage image(reply.ImageWidth, reply.ImageHeight, reply.Format);
+    if (!image.isNull()) {
+        for (int y = 0; y < reply.ImageHeight; ++y)
+            std::memcpy(image.scanLine(y), static_cast<const uchar *>(p) + qsizetype(y) * reply.BytesPerLine,
+                        size_t(reply.ImageWidth) * 4);
+    }
+    ::munmap(p, size_t(bytes));
     return image;
 }
 
