@@ -6,10 +6,12 @@
 
 #include <magick/MagickCore.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -33,9 +35,14 @@ TFaultStyle FaultStyleFor(const QString &fileName)
     return {TErrorClass::InvalidGraphic, false};
 }
 
+// A child made by fork() (the program makes none; some tests do) shares its
+// parent's helpers and may hold the pool's lock as one of the parent's
+// threads left it: it never touches the pool, and decodes in-process.
+std::atomic<bool> ForkedChild{false};
+
 bool SandboxRoute(const TPictureFile &file, QSize shownWithin, TDecodedPixels &decoded)
 {
-    if (InProcessDecoding())
+    if (InProcessDecoding() || ForkedChild.load())
         return false;
     TDecoded d = TDecoderPool::Instance().Decode(file.Descriptor, file.Size, file.Name, shownWithin,
                                                  FaultStyleFor(file.Name));
@@ -77,8 +84,9 @@ bool InProcessDecoding()
 
 void InstallContainerRoute()
 {
+    ::pthread_atfork(nullptr, nullptr, [] { ForkedChild.store(true); });
     SetDecodeRoute(&SandboxRoute, [] {
-        if (!InProcessDecoding())
+        if (!InProcessDecoding() && !ForkedChild.load())
             TDecoderPool::Instance().StartAll();
     });
 }

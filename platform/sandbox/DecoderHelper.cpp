@@ -265,6 +265,7 @@ void Serve()
             reply.Message = QStringLiteral("unknown error");
         }
         ::close(fd);
+        reply.Serial = request.Serial;
         const bool sent = SendPacket(EncodeReply(reply), pixels);
         if (pixels >= 0)
             ::close(pixels);

@@ -395,7 +395,8 @@ TDecoded TDecoderPool::Decode(int fd, qint64 size, const QString &name, QSize sh
         Raise(style.ErrorClass, FaultText(f, signal, style.French));
     };
 
-    const QByteArray request = EncodeRequest(TRequest{name, size, shownWithin});
+    const quint64 serial = ++FSerial;
+    const QByteArray request = EncodeRequest(TRequest{name, size, shownWithin, serial});
     // A helper that ended while it waited (killed from outside) is replaced
     // once before the picture counts as failed.
     bool sent = false;
@@ -419,7 +420,7 @@ TDecoded TDecoderPool::Decode(int fd, qint64 size, const QString &name, QSize sh
     if (!packet.Ok)
         return fail(timedOut ? TFault::TimedOut : TFault::Ended);
     const std::optional<TReply> reply = DecodeReply(packet.Bytes);
-    if (!reply) {
+    if (!reply || reply->Serial != serial) {
         CloseFd(packet.Fd);
         return fail(TFault::Malformed);
     }

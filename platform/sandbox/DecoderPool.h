@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -91,6 +92,7 @@ private:
     std::chrono::milliseconds FTimeLimit = DecodeTimeLimit;
     int FStarted = 0;
     THello FHello;
+    std::atomic<quint64> FSerial{0};
     std::mutex FStartersLock;
     std::vector<std::thread> FStarters;
 };

@@ -22,6 +22,7 @@ struct RequestHeader
     std::int32_t WithinHeight;
     std::uint32_t NameUnits;
     std::int64_t Size;
+    std::uint64_t Serial;
 };
 
 struct ReplyHeader
@@ -37,6 +38,7 @@ struct ReplyHeader
     std::int64_t BytesPerLine;
     std::uint32_t MessageUnits;
     std::uint32_t Reserved;
+    std::uint64_t Serial;
 };
 
 QByteArray WithText(const void *header, size_t headerBytes, const QString &text)
@@ -110,7 +112,7 @@ QByteArray EncodeRequest(const TRequest &request)
 {
     const QString name = Cut(request.Name);
     const RequestHeader h{RequestMagic, request.ShownWithin.width(), request.ShownWithin.height(),
-                          std::uint32_t(name.size()), request.Size};
+                          std::uint32_t(name.size()), request.Size, request.Serial};
     return WithText(&h, sizeof h, name);
 }
 
@@ -125,7 +127,7 @@ std::optional<TRequest> DecodeRequest(const QByteArray &bytes)
     const std::optional<QString> name = TextAfter(bytes, sizeof h, h.NameUnits);
     if (!name)
         return std::nullopt;
-    return TRequest{*name, h.Size, QSize(h.WithinWidth, h.WithinHeight)};
+    return TRequest{*name, h.Size, QSize(h.WithinWidth, h.WithinHeight), h.Serial};
 }
 
 bool FormatAllowed(QImage::Format format)
@@ -140,7 +142,7 @@ QByteArray EncodeReply(const TReply &reply)
     const ReplyHeader h{ReplyMagic, reply.Ok ? 1u : 0u, reply.Width, reply.Height,
                         reply.ImageWidth, reply.ImageHeight, int(reply.Format),
                         std::uint32_t(reply.ErrorClass), reply.BytesPerLine,
-                        std::uint32_t(message.size()), 0};
+                        std::uint32_t(message.size()), 0, reply.Serial};
     return WithText(&h, sizeof h, message);
 }
 
@@ -158,6 +160,7 @@ std::optional<TReply> DecodeReply(const QByteArray &bytes)
 
     TReply r;
     r.Ok = h.Ok == 1;
+    r.Serial = h.Serial;
     if (!r.Ok) {
         if (h.ErrorClass < std::uint32_t(TErrorClass::Exception) || h.ErrorClass > std::uint32_t(TErrorClass::Other))
             return std::nullopt;

@@ -52,6 +52,7 @@ struct TRequest
     QString Name;        // the file's name, for the decoder's choice and messages only
     qint64 Size = 0;     // the file's size when the program opened it
     QSize ShownWithin;   // the reduced-size request (invalid: full size)
+    quint64 Serial = 0;  // echoed by the reply, so that a stale reply is never taken for it
 };
 
 QByteArray EncodeRequest(const TRequest &request);
@@ -60,6 +61,7 @@ std::optional<TRequest> DecodeRequest(const QByteArray &bytes);
 struct TReply
 {
     bool Ok = false;
+    quint64 Serial = 0;  // the request's
     // Ok: the picture's full size and its pixels' layout in the memfd.
     int Width = 0;
     int Height = 0;

@@ -98,12 +98,13 @@ void ExpectFault(const TOutcome &o, const QString &text)
 
 TEST(SandboxProtocol, RequestsAndRepliesComeBackAsSent)
 {
-    const TRequest request{QStringLiteral("dossier/\xe9t\xe9.JPG") + QChar(0xDC80), 1234, QSize(159, 159)};
+    const TRequest request{QStringLiteral("dossier/\xe9t\xe9.JPG") + QChar(0xDC80), 1234, QSize(159, 159), 77};
     const std::optional<TRequest> r = DecodeRequest(EncodeRequest(request));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->Name, request.Name); // a lone surrogate (a byte that is not UTF-8) survives
     EXPECT_EQ(r->Size, 1234);
     EXPECT_EQ(r->ShownWithin, QSize(159, 159));
+    EXPECT_EQ(r->Serial, 77u);
 
     TReply error;
     error.ErrorClass = TErrorClass::JPEG;
@@ -217,7 +218,8 @@ TEST(SandboxHelper, CrashesAndOtherEndsFailTheFileOnly)
     // (Under the sanitizers a crash ends in their report and an abort.)
     const int segv = SanitizerBuild() ? SIGABRT : SIGSEGV;
     for (const Case &c : {Case{"x.sbx-crash", FaultText(TFault::Crashed, segv, false)},
-                          Case{"x.sbx-abort", FaultText(TFault::Crashed, SIGABRT, false)}}) {
+                          Case{"x.sbx-abort", FaultText(TFault::Crashed, SIGABRT, false)},
+                          Case{"x.sbx-stale", FaultText(TFault::Malformed, 0, false)}}) {
         SCOPED_TRACE(c.Name);
         ExpectFault(DecodeIn(pool, QString::fromLatin1(c.Name)), c.Text);
         ExpectGood(DecodeIn(pool, QStringLiteral("next.sbx-good")));
@@ -254,9 +256,16 @@ TEST(SandboxHelper, HelperKilledFromOutsideDuringADecode)
     ExpectFault(hanging.get(), FaultText(TFault::Crashed, SIGKILL, false));
     ExpectGood(DecodeIn(pool, QStringLiteral("next.sbx-good")));
 
-    // Killed while idle: the next file does not pay for it.
-    ::kill(pool.HelperPids().front(), SIGKILL);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Killed while idle: the next file does not pay for it. (Once it has
+    // ended: a helper that is still going down takes the request with it.)
+    const pid_t idle = pool.HelperPids().front();
+    ::kill(idle, SIGKILL);
+    for (int i = 0; i < 500; ++i) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(idle));
+        if (stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z "))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     ExpectGood(DecodeIn(pool, QStringLiteral("after-idle.sbx-good")));
 }
 

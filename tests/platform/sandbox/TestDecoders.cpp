@@ -78,6 +78,22 @@ TDecoded ExecutableMemory(int fd, qint64 s, const QString &n, QSize w)
     return Good(fd, s, n, w);
 }
 
+// A reply of its own before the real one, as a helper taken over could send
+// to have the program show a picture for another file.
+TDecoded StaleReply(int fd, qint64 s, const QString &n, QSize w)
+{
+    Sandbox::TReply fake;
+    fake.ErrorClass = Sandbox::TErrorClass::InvalidGraphic;
+    fake.Message = QStringLiteral("stale");
+    const QByteArray bytes = Sandbox::EncodeReply(fake);
+    iovec io{const_cast<char *>(bytes.constData()), size_t(bytes.size())};
+    msghdr msg{};
+    msg.msg_iov = &io;
+    msg.msg_iovlen = 1;
+    ::sendmsg(Sandbox::HelperSocket, &msg, MSG_NOSIGNAL);
+    return Good(fd, s, n, w);
+}
+
 // Faults of other kinds.
 TDecoded Hang(int, qint64, const QString &, QSize)
 {
@@ -129,6 +145,7 @@ __attribute__((constructor(150))) void RegisterTestDecoders()
     AddHelperDecoder("sbx-abort", &Abort);
     AddHelperDecoder("sbx-hog", &Hog);
     AddHelperDecoder("sbx-thread", &Threaded);
+    AddHelperDecoder("sbx-stale", &StaleReply);
 }
 
 } // namespace
