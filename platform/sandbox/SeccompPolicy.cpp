@@ -18,16 +18,15 @@
 // - brk, mmap, munmap, mremap, madvise, mprotect: memory, never executable.
 // - clone with CLONE_THREAD only, set_robust_list, rseq, futex,
 //   sched_getaffinity, sched_yield, prctl(PR_SET_NAME), eventfd2 (the wake-up
-//   descriptor of each Qt thread): Qt converts large
-//   pictures on worker threads; clone3, whose flags a filter cannot see, answers
-//   ENOSYS so that the C library falls back to clone.
+//   descriptor of each Qt thread): Qt converts large pictures on worker
+//   threads; clone3, whose flags a filter cannot see, answers ENOSYS so that
+//   the C library falls back to clone.
 // - rt_sigprocmask, rt_sigaction, rt_sigreturn, getpid, gettid, tgkill on the
 //   helper itself: what thread start-up, abort() and the C++ runtime's fatal
 //   paths use.
-// - clock_gettime, gettimeofday, times and getcwd (MagickCore times its
-//   work, and asks where it is: the empty root), sysinfo (the memory size,
-//   which the C library gives libtiff),
-//   clock_nanosleep, nanosleep, getrandom,
+// - clock_gettime, gettimeofday, times, getcwd: MagickCore times its work and
+//   asks where it is (the empty root); sysinfo: the memory size, which the C
+//   library gives libtiff; clock_nanosleep, nanosleep, getrandom,
 //   restart_syscall, exit, exit_group.
 // Everything else (open, openat, socket, connect, execve, fork, kill, ptrace,
 // mount, ...) kills the process.
@@ -87,15 +86,15 @@ bool LoadDecoderFilter(int socketFd, bool trapForDiagnosis)
                    SCMP_SYS(fstat), SCMP_SYS(close), SCMP_SYS(memfd_create), SCMP_SYS(ftruncate),
                    SCMP_SYS(brk), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(madvise),
                    SCMP_SYS(set_robust_list), SCMP_SYS(rseq), SCMP_SYS(futex), SCMP_SYS(sched_getaffinity),
-                   SCMP_SYS(sched_yield), SCMP_SYS(eventfd2), SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigaction), SCMP_SYS(rt_sigreturn),
-                   SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(clock_gettime), SCMP_SYS(gettimeofday),
-                   SCMP_SYS(clock_nanosleep), SCMP_SYS(nanosleep), SCMP_SYS(getrandom), SCMP_SYS(times), SCMP_SYS(getcwd), SCMP_SYS(sysinfo),
-                   SCMP_SYS(restart_syscall), SCMP_SYS(exit), SCMP_SYS(exit_group)})
+                   SCMP_SYS(sched_yield), SCMP_SYS(eventfd2), SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigaction),
+                   SCMP_SYS(rt_sigreturn), SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(clock_gettime),
+                   SCMP_SYS(gettimeofday), SCMP_SYS(times), SCMP_SYS(getcwd), SCMP_SYS(sysinfo),
+                   SCMP_SYS(clock_nanosleep), SCMP_SYS(nanosleep), SCMP_SYS(getrandom), SCMP_SYS(restart_syscall),
+                   SCMP_SYS(exit), SCMP_SYS(exit_group)})
         f.Allow(nr);
 
-    // The status of an open descriptor. A path's status or access is
-    // answered "no such file", as in the helper's empty file system (MagickCore
-    // asks for the status of the name it is given, a fixed word).
+    // The status of an open descriptor. A path's status, access or link is
+    // answered "no such file", as in the helper's empty file system.
     f.Allow(SCMP_SYS(newfstatat), SCMP_A3(SCMP_CMP_MASKED_EQ, AT_EMPTY_PATH, AT_EMPTY_PATH));
     f.Allow(SCMP_SYS(statx), SCMP_A2(SCMP_CMP_MASKED_EQ, AT_EMPTY_PATH, AT_EMPTY_PATH));
     f.ErrnoIf(SCMP_SYS(newfstatat), ENOENT, SCMP_A3(SCMP_CMP_MASKED_EQ, AT_EMPTY_PATH, 0));
