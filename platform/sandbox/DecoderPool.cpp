@@ -344,8 +344,23 @@ bool TDecoderPool::Start(Helper &helper, TFault &fault, int &signal)
     char flag[sizeof HelperFlag];
     std::memcpy(flag, HelperFlag, sizeof HelperFlag);
     char *argv[] = {name, flag, nullptr};
+    // The program's environment, with one thread for MagickCore's OpenMP
+    // loops, as its loads have in the program (ThreadResource 1), and those
+    // threads asleep rather than spinning between loops.
+    static const char *const own[] = {"OMP_NUM_THREADS=1", "OMP_WAIT_POLICY=PASSIVE", "MAGICK_THREAD_LIMIT=1"};
+    std::vector<char *> env;
+    for (char **e = environ; e && *e; ++e) {
+        bool replaced = false;
+        for (const char *o : own)
+            replaced = replaced || std::strncmp(*e, o, size_t(std::strchr(o, '=') - o + 1)) == 0;
+        if (!replaced)
+            env.push_back(*e);
+    }
+    for (const char *o : own)
+        env.push_back(const_cast<char *>(o));
+    env.push_back(nullptr);
     pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, "/proc/self/exe", &actions, &attr, argv, environ);
+    const int spawned = ::posix_spawn(&pid, "/proc/self/exe", &actions, &attr, argv, env.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     ::close(sv[1]);
