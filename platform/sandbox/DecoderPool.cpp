@@ -18,7 +18,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -125,11 +124,12 @@ bool Send(int socket, const QByteArray &bytes, int fd)
 }
 
 // The reply's pixels from its memfd, which must be sealed against any change
-// and hold them all; a null image when it is not so. They are copied into
-// the program's own memory at once (faster, in the end, than keeping the
-// shared mapping for the picture's life: its pages are given back far more
-// slowly, on whichever thread drops the picture).
-QImage MapPixels(const TReply &reply, int fd)
+// and hold them all; a null image when it is not so. They are read into the
+// program's own memory at once, with no mapping of the memfd: mapping and
+// unmapping tens of megabytes takes the process's memory map lock, which the
+// other threads' page faults (the slideshow painting its first step) would
+// wait for; and a kept shared mapping gives its pages back slowly.
+QImage ReadPixels(const TReply &reply, int fd)
 {
     constexpr int needed = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
     struct stat st;
@@ -138,16 +138,29 @@ QImage MapPixels(const TReply &reply, int fd)
     if (seals < 0 || (seals & needed) != needed || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)
         || qint64(st.st_size) < bytes || bytes <= 0)
         return QImage();
-    void *p = ::mmap(nullptr, size_t(bytes), PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
-    if (p == MAP_FAILED)
-        return QImage();
     QImage image(reply.ImageWidth, reply.ImageHeight, reply.Format);
-    if (!image.isNull()) {
-        for (int y = 0; y < reply.ImageHeight; ++y)
-            std::memcpy(image.scanLine(y), static_cast<const uchar *>(p) + qsizetype(y) * reply.BytesPerLine,
-                        size_t(reply.ImageWidth) * 4);
-    }
-    ::munmap(p, size_t(bytes));
+    if (image.isNull())
+        return QImage();
+    const qint64 row = qint64(reply.ImageWidth) * 4;
+    const auto readAll = [fd](void *to, qint64 n, qint64 at) {
+        auto *p = static_cast<char *>(to);
+        while (n > 0) {
+            const ssize_t got = ::pread(fd, p, size_t(n), off_t(at));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            p += got;
+            n -= got;
+            at += got;
+        }
+        return true;
+    };
+    if (reply.BytesPerLine == image.bytesPerLine())
+        return readAll(image.bits(), bytes, 0) ? image : QImage();
+    for (int y = 0; y < reply.ImageHeight; ++y)
+        if (!readAll(image.scanLine(y), row, qint64(y) * reply.BytesPerLine))
+            return QImage();
     return image;
 }
 
@@ -452,7 +465,7 @@ TDecoded TDecoderPool::Decode(int fd, qint64 size, const QString &name, QSize sh
     if (reply->ImageWidth > 0) {
         if (packet.Fd < 0)
             return fail(TFault::Malformed);
-        decoded.Image = MapPixels(*reply, packet.Fd);
+        decoded.Image = ReadPixels(*reply, packet.Fd);
         CloseFd(packet.Fd);
         if (decoded.Image.isNull())
             return fail(TFault::Malformed);
