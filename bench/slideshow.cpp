@@ -166,13 +166,13 @@ int main(int argc, char **argv)
     setenv("VORTANE_DECODE_IN_PROCESS", "1", 1);
     Run(*form, true, 1);
     const std::vector<double> inWithout = Run(*form, false, 3);
-    const std::vector<double> inWithoutHandler = HandlerTimes;
+    const std::vector<double> inWithoutHandler = HandlerTimes, inWithoutThread = ThreadTimes;
     const std::vector<double> inWith = Run(*form, true, 3);
-    const std::vector<double> inWithHandler = HandlerTimes;
+    const std::vector<double> inWithHandler = HandlerTimes, inWithThread = ThreadTimes;
     form->WaitForPrefetch();
     unsetenv("VORTANE_DECODE_IN_PROCESS");
-    Report("in-process, without", inWithout, inWithoutHandler);
-    Report("in-process, with", inWith, inWithHandler);
+    Report("in-process, without", inWithout, inWithoutHandler, inWithoutThread);
+    Report("in-process, with", inWith, inWithHandler, inWithThread);
     std::printf("with prefetch, sandboxed / in-process: %.2f ms / %.2f ms (target: unchanged)\n", Median(with),
                 Median(inWith));
 
