@@ -6,6 +6,7 @@
 #include "app/Vignettes.h"
 #include "platform/controls/EStatusBar.h"
 #include "platform/controls/FileCtrl.h"
+#include "platform/graphics/ThumbnailCache.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,6 +26,10 @@
 #include <QWindow>
 
 #include <cstdio>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -144,7 +149,6 @@ void TPrincipalForm::OpenPickedFolder(const QString &folder)
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         if (!ThumbnailGrid) {
             ThumbnailGrid = new TThumbnailGrid;
-            ThumbnailGrid->Cells = &Thumbnails;
             ScrollBox1->setWidgetResizable(false);
             ScrollBox1->setWidget(ThumbnailGrid);
         }
@@ -175,20 +179,47 @@ void TPrincipalForm::OpenPickedFolder(const QString &folder)
                                palette.color(QPalette::Dark), ScrollBox1->font());
         // The decoders' one-time set-up belongs on this thread, not on a worker.
         PrepareDecoders();
+        // Pictures already in the persistent cache are taken from it; the
+        // entries of the others are written once the grid is complete.
+        const TThumbnailCache cache = TThumbnailCache::FromEnvironment();
+        TThumbnailCaching caching;
+        caching.Cache = &cache;
+        caching.Folder = folder;
+        caching.Canonical = QFileInfo(folder).canonicalFilePath();
+        std::vector<TPendingEntry> pending;
+        auto store = std::make_shared<TThumbnailStore>();
         // The workers fill the cells; the canvas shows none of them until all
         // are done (the progress repaint may repaint the whole window).
-        ThumbnailGrid->Cells = nullptr;
-        try {
-            RenderThumbnails(*ThumbnailPaths, Thumbnails, style, *ThumbnailPool, [this](int done, int total) {
-                EStatusBar1->SetSimpleText(
-                    QStringLiteral("Chargement des vignettes... %1 / %2").arg(done).arg(total));
-                EStatusBar1->repaint();
-            });
-        } catch (...) {
+        const auto show = [&] {
+            ThumbnailGrid->Style = style;
+            ThumbnailGrid->Store = store;
+            ThumbnailGrid->Columns = layout.Columns;
             ThumbnailGrid->Cells = &Thumbnails;
+        };
+        try {
+            RenderThumbnails(
+                *ThumbnailPaths, Thumbnails, style, *store, *ThumbnailPool,
+                [this](int done, int total) {
+                    EStatusBar1->SetSimpleText(
+                        QStringLiteral("Chargement des vignettes... %1 / %2").arg(done).arg(total));
+                    EStatusBar1->repaint();
+                },
+                caching, &pending);
+        } catch (...) {
+            show();
             throw;
         }
-        ThumbnailGrid->Cells = &Thumbnails;
+        show();
+#ifdef __GLIBC__
+        // The workers' heaps keep what their decoding freed; it goes back to
+        // the system, so that only the grid's own memory stays.
+        malloc_trim(0);
+#endif
+        if (!pending.empty()) {
+            if (!ThumbnailWriter)
+                ThumbnailWriter = std::make_shared<TThumbnailWriter>();
+            ThumbnailWriter->Start(std::move(pending), cache, store, Thumbnails, style);
+        }
         // The canvas ends at the last column's right edge, which the vertical
         // bar does not reach: wider, it would scroll sideways under the hidden
         // horizontal bar (arrow keys, a tilted wheel).
@@ -282,8 +313,21 @@ void TPrincipalForm::PrecedentClick()
     bar->setValue(bar->value() - ThumbnailPitch);
 }
 
+void TPrincipalForm::WaitForThumbnailCache()
+{
+    if (ThumbnailWriter)
+        ThumbnailWriter->Wait();
+}
+
 void TPrincipalForm::FreeThumbnails()
 {
+    // Entries not yet begun are left for a later open.
+    if (ThumbnailWriter)
+        ThumbnailWriter->Stop();
+    if (ThumbnailGrid) {
+        ThumbnailGrid->Cells = nullptr;
+        ThumbnailGrid->Store.reset();
+    }
     for (TThumbnail *thumbnail : Thumbnails)
         delete thumbnail;
     Thumbnails.clear();

@@ -74,6 +74,8 @@ protected:
     }
 
     QString StatusText() const { return Form->EStatusBar1->SimpleText(); }
+    // The whole cell as the grid draws it.
+    QImage Shown(const TThumbnail *cell) const { return Form->ThumbnailGrid->CellPicture(*cell); }
     QRgb Background() const { return Form->ScrollBox1->palette().color(Form->ScrollBox1->backgroundRole()).rgb(); }
     QRgb Frame() const { return Form->ScrollBox1->palette().color(QPalette::Dark).rgb(); }
 
@@ -105,7 +107,7 @@ TEST_F(GridForm, SevenPicturesOpenAsTwoRows)
     for (const TThumbnail *cell : Form->Thumbnails) {
         EXPECT_EQ(cell->Width, 159);
         EXPECT_EQ(cell->Height, 159);
-        EXPECT_EQ(cell->Picture.size(), QSize(159, 159));
+        EXPECT_EQ(Shown(cell).size(), QSize(159, 159));
         EXPECT_FALSE(cell->Failed);
     }
     EXPECT_EQ(Form->EditREPERTOIRE->text(), Dir.path());
@@ -146,7 +148,7 @@ TEST_F(GridForm, PicturesAreFittedIntoFramedCells)
             if (name == QLatin1String(k.name))
                 c = &k;
         ASSERT_NE(c, nullptr) << name.toStdString();
-        const QImage &p = cell->Picture;
+        const QImage p = Shown(cell);
         ASSERT_EQ(p.size(), QSize(159, 159));
         const QRect r = c->drawn;
         // The frame round the whole cell.
@@ -197,15 +199,15 @@ TEST_F(GridForm, NameRulesHiddenPicturesAndTheErrorCell)
         const QString name = Names().at(qsizetype(i));
         const bool shouldFail = name == QLatin1String("x.jp") || name == QLatin1String("broken.png");
         EXPECT_EQ(cell->Failed, shouldFail) << name.toStdString();
-        ASSERT_EQ(cell->Picture.size(), QSize(159, 159));
-        EXPECT_EQ(cell->Picture.pixel(0, 0), Frame());
+        ASSERT_EQ(Shown(cell).size(), QSize(159, 159));
+        EXPECT_EQ(Shown(cell).pixel(0, 0), Frame());
         if (!shouldFail)
             continue;
         // "FEHLER" in red about the middle, on the background elsewhere.
         int red = 0;
         for (int y = 0; y < 159; ++y)
             for (int x = 0; x < 159; ++x) {
-                const QColor c = cell->Picture.pixelColor(x, y);
+                const QColor c = Shown(cell).pixelColor(x, y);
                 if (c.red() > 200 && c.green() < 80 && c.blue() < 80) {
                     ++red;
                     EXPECT_GT(x, 40);
@@ -215,7 +217,7 @@ TEST_F(GridForm, NameRulesHiddenPicturesAndTheErrorCell)
                 }
             }
         EXPECT_GT(red, 20) << name.toStdString();
-        EXPECT_EQ(cell->Picture.pixel(10, 10), Background());
+        EXPECT_EQ(Shown(cell).pixel(10, 10), Background());
     }
 }
 
@@ -273,13 +275,13 @@ TEST_F(GridForm, CellsOfUnusualPictures)
         const QString name = Names().at(qsizetype(i));
         EXPECT_FALSE(cell->Failed);
         if (name == QLatin1String("empty.ti")) {
-            EXPECT_TRUE(cell->Picture.isNull()); // no picture, no frame
+            EXPECT_TRUE(Shown(cell).isNull()); // no picture, no frame
         } else if (name == QLatin1String("thin.t")) {
-            ASSERT_EQ(cell->Picture.size(), QSize(159, 159));
-            EXPECT_EQ(cell->Picture.pixel(0, 79), Frame());
-            EXPECT_EQ(cell->Picture.pixel(79, 79), Background()); // the frame alone
+            ASSERT_EQ(Shown(cell).size(), QSize(159, 159));
+            EXPECT_EQ(Shown(cell).pixel(0, 79), Frame());
+            EXPECT_EQ(Shown(cell).pixel(79, 79), Background()); // the frame alone
         } else {
-            EXPECT_EQ(cell->Picture.pixel(79, 79), QColor(Qt::blue).rgb());
+            EXPECT_EQ(Shown(cell).pixel(79, 79), QColor(Qt::blue).rgb());
         }
     }
 }
@@ -505,10 +507,12 @@ TEST(GridRendering, CellsComeOutInIndexOrderWithProgressMeanwhile)
     }
     QThreadPool pool;
     pool.setMaxThreadCount(4);
-    const TThumbnailStyle style = MakeThumbnailStyle(159, Qt::lightGray, Qt::darkGray, QFont());
+    TThumbnailGrid grid;
+    grid.Style = MakeThumbnailStyle(159, Qt::lightGray, Qt::darkGray, QFont());
+    grid.Store = std::make_shared<TThumbnailStore>();
     std::vector<std::pair<int, int>> reports;
 
-    RenderThumbnails(paths, cells, style, pool, [&](int done, int total) {
+    RenderThumbnails(paths, cells, grid.Style, *grid.Store, pool, [&](int done, int total) {
         reports.emplace_back(done, total);
         progressSeen = true;
     });
@@ -521,7 +525,7 @@ TEST(GridRendering, CellsComeOutInIndexOrderWithProgressMeanwhile)
     EXPECT_LT(reports.front().first, n); // seen while picture 0 was still being decoded
     EXPECT_EQ(reports.front().second, n);
     for (int k = 0; k < n; ++k) {
-        const QImage &p = cells[size_t(k)]->Picture;
+        const QImage p = grid.CellPicture(*cells[size_t(k)]);
         ASSERT_EQ(p.size(), QSize(159, 159)) << k;
         const TThumbnailGeometry g = ThumbnailGeometry(k + 1, 1);
         int blue = 0;
@@ -573,7 +577,7 @@ TEST_F(GridForm, TheThumbnailAreaShowsTheCellsAtTheirPlaces)
                 continue;
             ++checked;
             EXPECT_EQ(shown.copy(place).convertToFormat(QImage::Format_RGB32),
-                      cell->Picture.convertToFormat(QImage::Format_RGB32))
+                      Shown(cell).convertToFormat(QImage::Format_RGB32))
                 << cell->Left << "," << cell->Top << " scrolled by " << scroll;
         }
         EXPECT_GE(checked, 18) << scroll;
