@@ -121,6 +121,22 @@ void ApplyLayouts(QWidget *widget)
         }
 }
 
+// Large buffers (decoded pictures, batches of cells) come straight from the
+// system and go back to it when freed. Left to itself, the allocator raises
+// that limit after the first such buffer is freed, and each decoding thread
+// then keeps a megabyte or two of freed memory for good.
+void KeepLargeBuffersOutOfTheHeaps()
+{
+#ifdef __GLIBC__
+    static const bool done = [] {
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+        return true;
+    }();
+    (void)done;
+#endif
+}
+
 } // namespace
 
 // --------------------------------------------------------------------------- open
@@ -179,6 +195,7 @@ void TPrincipalForm::OpenPickedFolder(const QString &folder)
                                palette.color(QPalette::Dark), ScrollBox1->font());
         // The decoders' one-time set-up belongs on this thread, not on a worker.
         PrepareDecoders();
+        KeepLargeBuffersOutOfTheHeaps();
         // Pictures already in the persistent cache are taken from it; the
         // entries of the others are written once the grid is complete.
         const TThumbnailCache cache = TThumbnailCache::FromEnvironment();

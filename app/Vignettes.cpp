@@ -18,6 +18,9 @@
 #include <exception>
 
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <unistd.h>
 
 // --------------------------------------------------------------------------- TThumbnailStore
@@ -143,6 +146,10 @@ void TThumbnailStore::TBatch::Flush()
 
 QImage TThumbnailStore::Read(qint64 slot, QSize size) const
 {
+    if (IsEntrySlot(slot)) {
+        QImage picture = Reload ? Reload(int(slot - EntrySlot(0)), size) : QImage();
+        return picture.size() == size ? picture : QImage();
+    }
     if (slot <= -2) {
         std::lock_guard guard(FLock);
         const size_t i = size_t(-2 - slot);
@@ -182,7 +189,7 @@ QImage TThumbnailStore::Get(qint64 slot, QSize size)
         if (recent->size() == size)
             return *recent;
     QImage picture = Read(slot, size);
-    if (!picture.isNull() && slot >= 0)
+    if (!picture.isNull() && (slot >= 0 || IsEntrySlot(slot)))
         FRecent.insert(slot, new QImage(picture), int(std::max<qint64>(1, picture.sizeInBytes() >> 10)));
     return picture;
 }
@@ -231,12 +238,20 @@ void TThumbnailGrid::paintEvent(QPaintEvent *event)
         first = std::min(n, size_t(firstRow) * size_t(Columns));
         last = std::min(n, (size_t(lastRow) + 1) * size_t(Columns));
     }
+    // 32 bits a pixel, as the screen has them: the same pixels, drawn without
+    // a conversion each time.
+    if (FFrameKey != Style.FrameCell.cacheKey() || FErrorKey != Style.ErrorCell.cacheKey()) {
+        FFramePaint = Style.FrameCell.convertToFormat(QImage::Format_RGB32);
+        FErrorPaint = Style.ErrorCell.convertToFormat(QImage::Format_RGB32);
+        FFrameKey = Style.FrameCell.cacheKey();
+        FErrorKey = Style.ErrorCell.cacheKey();
+    }
     for (size_t i = first; i < last; ++i) {
         const TThumbnail &cell = *(*Cells)[i];
         if (cell.Shows == TThumbnail::tsNothing || !exposed.intersects(cell.BoundsRect()))
             continue;
         // The frame (and error) cells are shared; a picture goes over its frame.
-        painter.drawImage(cell.Left, cell.Top, cell.Shows == TThumbnail::tsError ? Style.ErrorCell : Style.FrameCell);
+        painter.drawImage(cell.Left, cell.Top, cell.Shows == TThumbnail::tsError ? FErrorPaint : FFramePaint);
         if (cell.Shows == TThumbnail::tsPicture && Store)
             painter.drawImage(cell.Left + cell.PictureX, cell.Top + cell.PictureY,
                               Store->Get(cell.Slot, cell.PictureSize()));
@@ -344,7 +359,9 @@ TCellPicture RenderCellPicture(const QString &fileName, const TThumbnailStyle &s
 
 namespace {
 
-constexpr quint32 CellChunkMagic = 0x56434c31; // "VCL1"
+// The rows are kept as they are: reading them back must cost no more than
+// copying them, as every cell in view is read from its entry.
+constexpr quint32 CellChunkMagic = 0x56434c32; // "VCL2"
 
 } // namespace
 
@@ -364,7 +381,7 @@ QByteArray EncodeCellChunk(const QImage &picture, const TThumbnailStyle &style, 
         out << CellChunkMagic << qint32(style.CellSize) << qint32(pixels.width()) << qint32(pixels.height())
             << quint8(opaque ? 1 : 0) << quint32(opaque ? 0 : style.Background.rgb());
     }
-    chunk.append(qCompress(rows, 6));
+    chunk.append(rows);
     return chunk;
 }
 
@@ -382,14 +399,14 @@ QImage DecodeCellChunk(const QByteArray &chunk, const TThumbnailStyle &style, co
     if (in.status() != QDataStream::Ok || magic != CellChunkMagic || cellSize != style.CellSize ||
         width != g.Width || height != g.Height || (!opaque && background != style.Background.rgb()))
         return QImage();
-    const QByteArray rows = qUncompress(chunk.mid(header));
-    if (rows.size() != qsizetype(width) * 3 * height)
+    const char *rows = chunk.constData() + header;
+    if (chunk.size() - header != qsizetype(width) * 3 * height)
         return QImage();
     QImage picture(width, height, QImage::Format_RGB888);
     if (picture.isNull())
         return QImage();
     for (int y = 0; y < height; ++y)
-        std::memcpy(picture.scanLine(y), rows.constData() + qsizetype(y) * width * 3, size_t(width) * 3);
+        std::memcpy(picture.scanLine(y), rows + qsizetype(y) * width * 3, size_t(width) * 3);
     return picture;
 }
 
@@ -422,6 +439,7 @@ TCellPicture CellFromCache(const TThumbnailCache &cache, const TThumbnailSource 
         break;
     }
     result.Picture = DecodeCellChunk(entry.Private, style, result.Geometry);
+    result.FromEntry = !result.Picture.isNull();
     if (result.Picture.isNull()) {
         if (!entry.Private.isEmpty())
             return result; // made for another cell: decode afresh
@@ -453,6 +471,29 @@ void RenderThumbnails(const QStringList &paths, const std::vector<TThumbnail *> 
                       std::vector<TPendingEntry> *pending)
 {
     const TThumbnailCache *cache = caching.Cache && caching.Cache->Enabled() ? caching.Cache : nullptr;
+    if (cache) {
+        TThumbnailCaching names;
+        names.Folder = caching.Folder;
+        names.Canonical = caching.Canonical;
+        store.Reload = [paths, entries = *cache, names, style](int index, QSize size) {
+            if (index < 0 || index >= paths.size())
+                return QImage();
+            const QString &path = paths.at(index);
+            const TThumbnailEntry entry = entries.Lookup(entries.Source(EntryPathOf(path, names)), false);
+            if (entry.Kind == TThumbnailEntry::ekHit && entry.ImageSize.isValid()) {
+                const QImage picture = DecodeCellChunk(
+                    entry.Private, style,
+                    ThumbnailGeometry(entry.ImageSize.width(), entry.ImageSize.height(), style.CellSize));
+                if (picture.size() == size)
+                    return picture;
+            }
+            // The entry has changed since the open: the picture itself again.
+            TPicture picture;
+            TBitmap bitmap;
+            const TCellPicture again = RenderCellPicture(path, style, picture, bitmap);
+            return again.Picture.size() == size ? again.Picture : QImage();
+        };
+    }
     const int total = int(std::min<qsizetype>(paths.size(), qsizetype(cells.size())));
     if (total == 0)
         return;
@@ -503,7 +544,9 @@ void RenderThumbnails(const QStringList &paths, const std::vector<TThumbnail *> 
                         cell.PictureY = short(shown.Geometry.Y);
                         cell.PictureWidth = short(shown.Geometry.Width);
                         cell.PictureHeight = short(shown.Geometry.Height);
-                        cell.Slot = kept.Put(shown.Picture);
+                        // A picture of an entry of ours is read from it when
+                        // painted; the others are kept in the store.
+                        cell.Slot = shown.FromEntry ? TThumbnailStore::EntrySlot(i) : kept.Put(shown.Picture);
                     }
                     ++done;
                 }
@@ -557,6 +600,7 @@ struct TThumbnailWriter::TJob
     TThumbnailStyle Style;
     std::atomic<size_t> Next{0};
     std::atomic<bool> Cancelled{false};
+    std::atomic<int> Running{0};
 
     void WriteOne(const TPendingEntry &item, TPicture &picture)
     {
@@ -622,16 +666,24 @@ void TThumbnailWriter::Start(std::vector<TPendingEntry> pending, const TThumbnai
     job->Style = style;
     FJob = job;
     const int workers = int(std::min<size_t>(size_t(FPool->maxThreadCount()), job->Pending.size()));
+    job->Running = workers;
     for (int w = 0; w < workers; ++w)
         FPool->start([job] {
-            TPicture picture;
-            for (size_t i = job->Next++; i < job->Pending.size() && !job->Cancelled; i = job->Next++) {
-                try {
-                    job->WriteOne(job->Pending[i], picture);
-                } catch (...) {
+            {
+                TPicture picture;
+                for (size_t i = job->Next++; i < job->Pending.size() && !job->Cancelled; i = job->Next++) {
+                    try {
+                        job->WriteOne(job->Pending[i], picture);
+                    } catch (...) {
+                    }
+                    picture.Clear();
                 }
-                picture.Clear();
             }
+#ifdef __GLIBC__
+            // What the decoding freed goes back to the system.
+            if (--job->Running == 0)
+                malloc_trim(0);
+#endif
         });
 }
 

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -80,6 +81,13 @@ public:
     // on the user-interface thread only).
     QImage Get(qint64 slot, QSize size);
     bool OnDisk() const { return FFile >= 0; }
+
+    // The slot of a picture that is not kept here but read again, each time
+    // it is needed, by Reload(index, size): a cell whose picture lies in the
+    // persistent cache's entry.
+    static qint64 EntrySlot(int index) { return std::numeric_limits<qint64>::min() + index; }
+    static bool IsEntrySlot(qint64 slot) { return slot < std::numeric_limits<qint64>::min() / 2; }
+    std::function<QImage(int index, QSize size)> Reload;
 
     // Puts from one thread, gathered into one write of a megabyte or so: the
     // threads of an open then seldom wait for each other on the file. The
@@ -148,6 +156,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    // The shared cells in the screen's own format, made once per style.
+    QImage FFramePaint, FErrorPaint;
+    qint64 FFrameKey = 0, FErrorKey = 0;
 };
 
 // What a picture gives its cell: how it is shown and, for tsPicture, the
@@ -159,6 +172,7 @@ struct TCellPicture
     QImage Picture;
     bool CouldNotOpen = false; // the failure was the file's, not its content's
     bool Opaque = true;        // the picture does not depend on the background colour
+    bool FromEntry = false;    // the picture is the one of a cache entry of ours
 };
 
 // Loads one picture into `picture`, scales it into `bitmap` and returns what

@@ -31,11 +31,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <thread>
 #include <vector>
 
 #include <jpeglib.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -65,6 +67,24 @@ long ResidentKiB()
         std::fclose(f);
     }
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// With BENCH_GRID_STATUS set, what the resident set is made of.
+void Status(const char *when)
+{
+    if (!qEnvironmentVariableIsSet("BENCH_GRID_STATUS"))
+        return;
+    if (FILE *f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        std::fprintf(stderr, "%s:", when);
+        while (std::fgets(line, sizeof line, f))
+            if (std::strncmp(line, "Rss", 3) == 0) {
+                line[std::strcspn(line, "\n")] = '\0';
+                std::fprintf(stderr, " %s", line);
+            }
+        std::fprintf(stderr, "\n");
+        std::fclose(f);
+    }
 }
 
 // libjpeg at 1/8 scale, all cores, one process: what no thumbnailer of JPEG
@@ -144,11 +164,17 @@ int main(int argc, char **argv)
     // Drawn once, as the window is on screen before anything is opened.
     form->grab();
     const long baseline = ResidentKiB();
+    Status("before");
 
     auto start = Clock::now();
     form->Image17Click();
     const double first = Seconds(start);
     const long afterFirst = ResidentKiB();
+    Status("after the first open");
+    if (qEnvironmentVariableIsSet("BENCH_GRID_MALLOC")) {
+        malloc_stats();
+        std::system(qPrintable(QStringLiteral("awk '/^[0-9a-f]+-/ {r=$1; n=$6} /^Rss:/ && $2 > 300 {print r, n, $2}' /proc/%1/smaps >&2").arg(getpid())));
+    }
     const size_t n = form->Thumbnails.size();
 
     start = Clock::now();
