@@ -192,7 +192,7 @@ void TPrincipalForm::OpenPickedFolder(const QString &folder)
         const QPalette palette = ScrollBox1->palette();
         const TThumbnailStyle style =
             MakeThumbnailStyle(ThumbnailCellSize, palette.color(ScrollBox1->backgroundRole()),
-                               palette.color(QPalette::Dark), ScrollBox1->font());
+                               palette.color(QPalette::Dark), ScrollBox1->font(), ScrollBox1->devicePixelRatioF());
         // The decoders' one-time set-up belongs on this thread, not on a worker.
         PrepareDecoders();
         KeepLargeBuffersOutOfTheHeaps();

@@ -94,6 +94,19 @@ int GridExtent(int rows)
     return rows > 0 ? ThumbnailPitch * (rows - 1) + ThumbnailGap + ThumbnailCellSize : 0;
 }
 
+int DeviceCoordinate(int logical, double ratio)
+{
+    return int(std::lround(double(logical) * ratio));
+}
+
+QRect DeviceRect(const QRect &logical, double ratio)
+{
+    const int left = DeviceCoordinate(logical.x(), ratio);
+    const int top = DeviceCoordinate(logical.y(), ratio);
+    return QRect(left, top, DeviceCoordinate(logical.x() + logical.width(), ratio) - left,
+                 DeviceCoordinate(logical.y() + logical.height(), ratio) - top);
+}
+
 TThumbnailGeometry ThumbnailGeometry(int width, int height, int cellSize)
 {
     TThumbnailGeometry g;

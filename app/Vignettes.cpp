@@ -12,6 +12,7 @@
 #include <QThreadPool>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <condition_variable>
 #include <cstdlib>
@@ -205,21 +206,26 @@ TThumbnailGrid::TThumbnailGrid(QWidget *parent)
 
 QImage TThumbnailGrid::CellPicture(const TThumbnail &cell)
 {
+    QImage result;
     switch (cell.Shows) {
     case TThumbnail::tsNothing:
         return QImage();
     case TThumbnail::tsFrame:
-        return Style.FrameCell;
+        result = Style.FrameCell.copy();
+        break;
     case TThumbnail::tsError:
-        return Style.ErrorCell;
+        result = Style.ErrorCell.copy();
+        break;
     case TThumbnail::tsPicture:
+        result = Style.FrameCell.copy();
+        if (Store) {
+            const QRect place = Style.DevicePicture(cell);
+            QPainter painter(&result);
+            painter.drawImage(place.topLeft(), Store->Get(cell.Slot, place.size()));
+        }
         break;
     }
-    QImage result = Style.FrameCell.copy();
-    if (Store) {
-        QPainter painter(&result);
-        painter.drawImage(cell.PictureX, cell.PictureY, Store->Get(cell.Slot, cell.PictureSize()));
-    }
+    result.setDevicePixelRatio(Style.Ratio);
     return result;
 }
 
@@ -243,41 +249,58 @@ void TThumbnailGrid::paintEvent(QPaintEvent *event)
     if (FFrameKey != Style.FrameCell.cacheKey() || FErrorKey != Style.ErrorCell.cacheKey()) {
         FFramePaint = Style.FrameCell.convertToFormat(QImage::Format_RGB32);
         FErrorPaint = Style.ErrorCell.convertToFormat(QImage::Format_RGB32);
+        FFramePaint.setDevicePixelRatio(Style.Ratio);
+        FErrorPaint.setDevicePixelRatio(Style.Ratio);
         FFrameKey = Style.FrameCell.cacheKey();
         FErrorKey = Style.ErrorCell.cacheKey();
     }
+    // Each picture goes to whole device pixels: at the device pixel of its
+    // logical place, drawn one to one.
+    const double ratio = Style.Ratio;
+    const auto at = [ratio](int deviceX, int deviceY) {
+        return ratio == 1.0 ? QPointF(deviceX, deviceY) : QPointF(deviceX / ratio, deviceY / ratio);
+    };
     for (size_t i = first; i < last; ++i) {
         const TThumbnail &cell = *(*Cells)[i];
         if (cell.Shows == TThumbnail::tsNothing || !exposed.intersects(cell.BoundsRect()))
             continue;
+        const QPoint origin = Style.DeviceCellOrigin(cell.Left, cell.Top);
+        const int x = origin.x(), y = origin.y();
         // The frame (and error) cells are shared; a picture goes over its frame.
-        painter.drawImage(cell.Left, cell.Top, cell.Shows == TThumbnail::tsError ? FErrorPaint : FFramePaint);
-        if (cell.Shows == TThumbnail::tsPicture && Store)
-            painter.drawImage(cell.Left + cell.PictureX, cell.Top + cell.PictureY,
-                              Store->Get(cell.Slot, cell.PictureSize()));
+        painter.drawImage(at(x, y), cell.Shows == TThumbnail::tsError ? FErrorPaint : FFramePaint);
+        if (cell.Shows == TThumbnail::tsPicture && Store) {
+            const QRect place = Style.DevicePicture(cell);
+            QImage picture = Store->Get(cell.Slot, place.size());
+            picture.setDevicePixelRatio(ratio);
+            painter.drawImage(at(x + place.x(), y + place.y()), picture);
+        }
     }
 }
 
 // --------------------------------------------------------------------------- rendering
 
 TThumbnailStyle MakeThumbnailStyle(int cellSize, const QColor &background, const QColor &frame,
-                                   const QFont &font)
+                                   const QFont &font, double ratio)
 {
     TThumbnailStyle style;
     style.CellSize = cellSize;
+    style.Ratio = ratio;
     style.Background = background;
     style.Frame = frame;
 
     // A 1-pixel frame in the frame colour round an area of the background colour.
-    style.FrameCell = QImage(cellSize, cellSize, QImage::Format_RGB32);
+    const int side = style.DeviceCell();
+    style.FrameCell = QImage(side, side, QImage::Format_RGB32);
     style.FrameCell.fill(frame);
     if (cellSize > 2) {
         QPainter painter(&style.FrameCell);
-        painter.fillRect(1, 1, cellSize - 2, cellSize - 2, background);
+        painter.fillRect(DeviceRect(QRect(1, 1, cellSize - 2, cellSize - 2), ratio), background);
     }
 
     style.ErrorCell = style.FrameCell.copy();
     {
+        // The text at its logical place, in the font's device size.
+        style.ErrorCell.setDevicePixelRatio(ratio);
         QPainter painter(&style.ErrorCell);
         painter.setFont(font);
         painter.setPen(QColor(255, 0, 0));
@@ -287,34 +310,36 @@ TThumbnailStyle MakeThumbnailStyle(int cellSize, const QColor &background, const
         const int y = (cellSize - metrics.height()) / 2;
         painter.drawText(x, y + metrics.ascent(), text);
     }
+    style.ErrorCell.setDevicePixelRatio(1.0);
     // Cells are kept in 24 bits.
     style.FrameCell.convertTo(QImage::Format_RGB888);
     style.ErrorCell.convertTo(QImage::Format_RGB888);
     return style;
 }
 
-QImage ScaleIntoCell(const QImage &source, const TThumbnailGeometry &g, const QColor &background, TBitmap &bitmap)
+QImage ScaleIntoCell(const QImage &source, QSize size, const QColor &background, TBitmap &bitmap)
 {
+    const int width = size.width(), height = size.height();
     // Scale once into the work bitmap, on the background colour (transparent
     // parts show it). Area averaging keeps the small picture free of the
     // aliasing a point-sampled reduction would give.
     if (!source.hasAlphaChannel()) {
         // Nothing of the background shows through: the scaled picture alone,
         // as drawing it over the background would give it.
-        const QImage scaled = source.width() == g.Width && source.height() == g.Height
+        const QImage scaled = source.width() == width && source.height() == height
                                   ? source
-                                  : source.scaled(g.Width, g.Height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                                  : source.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         return scaled.convertToFormat(QImage::Format_RGB888);
     }
-    bitmap.SetSize(g.Width, g.Height);
+    bitmap.SetSize(width, height);
     QImage &scaled = bitmap.Canvas();
     scaled.fill(background);
     {
         QPainter painter(&scaled);
-        if (source.width() == g.Width && source.height() == g.Height)
+        if (source.width() == width && source.height() == height)
             painter.drawImage(0, 0, source);
         else
-            painter.drawImage(0, 0, source.scaled(g.Width, g.Height, Qt::IgnoreAspectRatio,
+            painter.drawImage(0, 0, source.scaled(width, height, Qt::IgnoreAspectRatio,
                                                   Qt::SmoothTransformation));
     }
     return scaled.copy();
@@ -326,8 +351,9 @@ TCellPicture RenderCellPicture(const QString &fileName, const TThumbnailStyle &s
     const int size = style.CellSize;
     TCellPicture result;
     try {
-        // Decoders may decode at a reduced scale for a picture shown this small.
-        picture.LoadFromFile(fileName, QSize(size, size));
+        // Decoders may decode at a reduced scale for a picture shown this
+        // small: as small as the cell's device size allows.
+        picture.LoadFromFile(fileName, QSize(style.DeviceCell(), style.DeviceCell()));
     } catch (const EFOpenError &) {
         result.Shows = TThumbnail::tsError;
         result.CouldNotOpen = true;
@@ -351,7 +377,7 @@ TCellPicture RenderCellPicture(const QString &fileName, const TThumbnailStyle &s
     const QImage &source = picture.Graphic()->Image();
     result.Shows = TThumbnail::tsPicture;
     result.Opaque = !source.hasAlphaChannel();
-    result.Picture = ScaleIntoCell(source, result.Geometry, style.Background, bitmap);
+    result.Picture = ScaleIntoCell(source, style.DevicePicture(result.Geometry).size(), style.Background, bitmap);
     return result;
 }
 
@@ -378,7 +404,7 @@ QByteArray EncodeCellChunk(const QImage &picture, const TThumbnailStyle &style, 
     {
         QDataStream out(&chunk, QIODevice::WriteOnly);
         out.setByteOrder(QDataStream::BigEndian);
-        out << CellChunkMagic << qint32(style.CellSize) << qint32(pixels.width()) << qint32(pixels.height())
+        out << CellChunkMagic << qint32(style.DeviceCell()) << qint32(pixels.width()) << qint32(pixels.height())
             << quint8(opaque ? 1 : 0) << quint32(opaque ? 0 : style.Background.rgb());
     }
     chunk.append(rows);
@@ -396,8 +422,9 @@ QImage DecodeCellChunk(const QByteArray &chunk, const TThumbnailStyle &style, co
     qint32 cellSize = 0, width = 0, height = 0;
     quint8 opaque = 0;
     in >> magic >> cellSize >> width >> height >> opaque >> background;
-    if (in.status() != QDataStream::Ok || magic != CellChunkMagic || cellSize != style.CellSize ||
-        width != g.Width || height != g.Height || (!opaque && background != style.Background.rgb()))
+    const QSize wanted = style.DevicePicture(g).size();
+    if (in.status() != QDataStream::Ok || magic != CellChunkMagic || cellSize != style.DeviceCell() ||
+        width != wanted.width() || height != wanted.height() || (!opaque && background != style.Background.rgb()))
         return QImage();
     const char *rows = chunk.constData() + header;
     if (chunk.size() - header != qsizetype(width) * 3 * height)
@@ -447,7 +474,8 @@ TCellPicture CellFromCache(const TThumbnailCache &cache, const TThumbnailSource 
         if (entry.Thumbnail.isNull())
             return result;
         result.Opaque = !entry.Thumbnail.hasAlphaChannel();
-        result.Picture = ScaleIntoCell(entry.Thumbnail, result.Geometry, style.Background, bitmap);
+        result.Picture =
+            ScaleIntoCell(entry.Thumbnail, style.DevicePicture(result.Geometry).size(), style.Background, bitmap);
     }
     found = true;
     result.Shows = TThumbnail::tsPicture;
@@ -631,7 +659,7 @@ struct TThumbnailWriter::TJob
         QByteArray chunk;
         const TThumbnail &cell = Cells[size_t(item.Index)];
         if (cell.Shows == TThumbnail::tsPicture)
-            chunk = EncodeCellChunk(Store->Read(cell.Slot, cell.PictureSize()), Style, item.Opaque);
+            chunk = EncodeCellChunk(Store->Read(cell.Slot, Style.DevicePicture(cell).size()), Style, item.Opaque);
         Cache.Store(source, large, full, chunk);
     }
 };

@@ -122,18 +122,42 @@ private:
 
 // What every cell of one open shares: its side, its colours, and the two
 // cells that do not depend on the picture (shared between the cells).
+//
+// Every place is logical, as at ratio 1; the pictures are made in device
+// pixels of the screen's ratio (a cell of 159 logical pixels is 318 device
+// pixels at ratio 2), each edge at the nearest device pixel.
 struct TThumbnailStyle
 {
     int CellSize = 159;
+    double Ratio = 1.0; // device pixels per logical pixel
     QColor Background;
     QColor Frame;
-    QImage ErrorCell; // frame, background and "FEHLER" centred in red
-    QImage FrameCell; // frame and background alone
+    QImage ErrorCell; // frame, background and "FEHLER" centred in red, in device pixels
+    QImage FrameCell; // frame and background alone, in device pixels
+
+    // The cell's side in device pixels.
+    int DeviceCell() const { return DeviceCoordinate(CellSize, Ratio); }
+    // Where a cell at (left, top) lies in device pixels: its right and bottom
+    // edges where theirs fall, so that no cell reaches past the canvas.
+    QPoint DeviceCellOrigin(int left, int top) const
+    {
+        return QPoint(DeviceCoordinate(left + CellSize, Ratio) - DeviceCell(),
+                      DeviceCoordinate(top + CellSize, Ratio) - DeviceCell());
+    }
+    // Where a picture placed at `g` (logical, in the cell) lies in device pixels.
+    QRect DevicePicture(const TThumbnailGeometry &g) const
+    {
+        return DeviceRect(QRect(g.X, g.Y, g.Width, g.Height), Ratio);
+    }
+    QRect DevicePicture(const TThumbnail &cell) const
+    {
+        return DeviceRect(QRect(cell.PictureX, cell.PictureY, cell.PictureWidth, cell.PictureHeight), Ratio);
+    }
 };
 
 // Builds the style; draws the error text, so it runs on the user-interface thread.
 TThumbnailStyle MakeThumbnailStyle(int cellSize, const QColor &background, const QColor &frame,
-                                   const QFont &font);
+                                   const QFont &font, double ratio = 1.0);
 
 // The canvas inside the thumbnail area: paints the cells that are in view on
 // the area's background. It has no mouse behaviour of its own: clicks and the
@@ -151,7 +175,8 @@ public:
     TThumbnailStyle Style;
     std::shared_ptr<TThumbnailStore> Store;
 
-    // The whole cell as it is drawn, Width x Height; null for tsNothing.
+    // The whole cell as it is drawn, in device pixels (its device pixel
+    // ratio set); null for tsNothing.
     QImage CellPicture(const TThumbnail &cell);
 
 protected:
@@ -181,9 +206,9 @@ struct TCellPicture
 // own picture and bitmap.
 TCellPicture RenderCellPicture(const QString &fileName, const TThumbnailStyle &style, TPicture &picture,
                                TBitmap &bitmap);
-// Scales `source` (the whole picture, at any size) into the place `g` gives
-// it, on the background colour.
-QImage ScaleIntoCell(const QImage &source, const TThumbnailGeometry &g, const QColor &background, TBitmap &bitmap);
+// Scales `source` (the whole picture, at any size) to `size`, on the
+// background colour.
+QImage ScaleIntoCell(const QImage &source, QSize size, const QColor &background, TBitmap &bitmap);
 
 // The persistent thumbnail cache as the grid uses it, for one open.
 struct TThumbnailCaching

@@ -17,6 +17,7 @@ bash scripts/build.sh release
 bash scripts/cups.sh start || echo "test.sh: no print system, the CUPS printing test will be skipped" >&2
 trap 'bash scripts/cups.sh stop' EXIT
 ctest --test-dir build/release --output-on-failure -j "$(nproc)" --timeout 600
+QT_SCALE_FACTOR=2 ctest --test-dir build/release --output-on-failure -j "$(nproc)" --timeout 600 -R '^Grid'
 
 if [ $sanitize = 1 ]; then
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1:suppressions=$PWD/scripts/asan.supp

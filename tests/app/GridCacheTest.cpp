@@ -6,6 +6,7 @@
 #include "app/Vignettes.h"
 #include "platform/graphics/ThumbnailCache.h"
 
+#include "GridTestSupport.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -155,7 +156,7 @@ TEST_F(GridCache, EntriesStandInForThePicturesUntilTheyChange)
     std::vector<QImage> cells = Open();
     ASSERT_EQ(cells.size(), 1u);
     EXPECT_FALSE(Form->Thumbnails[0]->Failed);
-    EXPECT_EQ(cells[0].pixel(79, 79), QColor(Qt::blue).rgb());
+    EXPECT_EQ(PixelAt(cells[0], 79, 79), QColor(Qt::blue).rgb());
 
     // A new time: decoded afresh (now a damaged file), and a failure entry
     // written, which the next open uses.
@@ -171,7 +172,7 @@ TEST_F(GridCache, EntriesStandInForThePicturesUntilTheyChange)
     SetTime(keep, written + 20);
     cells = Open();
     EXPECT_FALSE(Form->Thumbnails[0]->Failed);
-    EXPECT_EQ(cells[0].pixel(79, 79), QColor(Qt::yellow).rgb());
+    EXPECT_EQ(PixelAt(cells[0], 79, 79), QColor(Qt::yellow).rgb());
 }
 
 TEST_F(GridCache, ThumbnailsOfOtherProgramsAreUsedOnTheFirstOpen)
@@ -195,9 +196,9 @@ TEST_F(GridCache, ThumbnailsOfOtherProgramsAreUsedOnTheFirstOpen)
     const TThumbnail *cell = CellOf(QStringLiteral("b.png"));
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(QRect(cell->PictureX, cell->PictureY, cell->PictureWidth, cell->PictureHeight), QRect(1, 21, 157, 117));
-    EXPECT_EQ(cells[0].pixel(1, 21), QColor(Qt::green).rgb());
-    EXPECT_EQ(cells[0].pixel(157, 137), QColor(Qt::green).rgb());
-    EXPECT_NE(cells[0].pixel(1, 20), QColor(Qt::green).rgb());
+    EXPECT_EQ(PixelAt(cells[0], 1, 21), QColor(Qt::green).rgb());
+    EXPECT_EQ(PixelAt(cells[0], 157, 137), QColor(Qt::green).rgb());
+    EXPECT_NE(PixelAt(cells[0], 1, 20), QColor(Qt::green).rgb());
 }
 
 TEST_F(GridCache, PicturesInsideTheCacheFolderAreShownButNeverCached)
@@ -212,7 +213,7 @@ TEST_F(GridCache, PicturesInsideTheCacheFolderAreShownButNeverCached)
     Form->Image17Click();
     Form->WaitForThumbnailCache();
     ASSERT_EQ(Form->Thumbnails.size(), 1u);
-    EXPECT_EQ(Form->ThumbnailGrid->CellPicture(*Form->Thumbnails[0]).pixel(79, 79), QColor(Qt::blue).rgb());
+    EXPECT_EQ(PixelAt(Form->ThumbnailGrid->CellPicture(*Form->Thumbnails[0]), 79, 79), QColor(Qt::blue).rgb());
     EXPECT_EQ(Entries("large").size(), 1u); // only the picture itself
 }
 
