@@ -14,6 +14,8 @@
 #include "platform/controls/FileCtrl.h"
 #include "platform/controls/GPanel.h"
 #include "platform/controls/Menus.h"
+#include "platform/controls/ResourcePicture.h"
+#include "platform/controls/WindowPlacement.h"
 #include "platform/controls/XPMenu.h"
 
 #include <QAbstractPrintDialog>
@@ -28,12 +30,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPageSetupDialog>
-#include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QStackedWidget>
-#include <QSvgRenderer>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -167,17 +168,6 @@ const MenuRow MenuRows[] = {
 #undef ROW
 #undef ROWH
 
-// A toolbar picture drawn from its compiled-in drawing.
-QImage RenderIcon(const QString &resource, int size)
-{
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QSvgRenderer renderer(resource);
-    QPainter painter(&image);
-    renderer.render(&painter);
-    return image;
-}
-
 // The system's own dialogs keep the wheel while they are open.
 bool InSystemDialog(const QWidget *widget)
 {
@@ -279,11 +269,8 @@ TPrincipalForm::TPrincipalForm(QWidget *parent)
     // and the menu bar.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect placed(QPoint(), size());
-        placed.moveCenter(screen->availableGeometry().center());
-        move(placed.topLeft());
-    }
+    // Centred on the screen when first shown (see showEvent), once the
+    // window manager's frame is known.
 
     // The components are in place: the help component learns its full path,
     // then the window's own start-up runs.
@@ -307,8 +294,8 @@ void TPrincipalForm::CreateToolbar(QWidget *)
         image->Stretch = true;
         image->setCursor(Qt::PointingHandCursor);
         const QString resource = QStringLiteral(":/icons/toolbar/%1.svg").arg(QLatin1String(row.icon));
-        const TBitmap bitmap(RenderIcon(resource, size));
-        image->Picture().Assign(&bitmap);
+        // Drawn in the screen's device pixels, so that it is sharp there.
+        LoadResourcePicture(image->Picture(), resource, QSize(size, size));
         const char *name = row.handlerName;
         const Handler handler = row.handler;
         image->OnClick = [this, name, handler] { RunHandler(name, handler); };
@@ -409,6 +396,17 @@ void TPrincipalForm::Quitter1Click()
         close();
 }
 
+void TPrincipalForm::showEvent(QShowEvent *event)
+{
+    // The first showing centres the whole window, frame included, on the
+    // screen, before it appears.
+    if (!event->spontaneous() && !FPlaced) {
+        FPlaced = true;
+        CentreOnScreen(this, QGuiApplication::primaryScreen());
+    }
+    QMainWindow::showEvent(event);
+}
+
 void TPrincipalForm::closeEvent(QCloseEvent *event)
 {
     // The close box and the system menu close without asking.
@@ -426,12 +424,9 @@ void TPrincipalForm::ShowCentred(QDialog *dialog)
 {
     if (!dialog)
         return;
-    // Centre the dialog's client area on the main window's; the dialog's
-    // frame, once it has one, goes around it.
-    const QPoint frameOffset = dialog->geometry().topLeft() - dialog->pos();
-    QRect placed(QPoint(), dialog->size());
-    placed.moveCenter(geometry().center());
-    dialog->move(placed.topLeft() - frameOffset);
+    // The dialog's outer rectangle, frame included, centred on the main
+    // window's, at every opening.
+    CentreOnWindow(dialog, this);
     if (ShowModalHook) {
         ShowModalHook(*dialog);
         return;

@@ -219,6 +219,7 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void CreateToolbar(QWidget *client);
@@ -226,6 +227,7 @@ private:
     void RunHandler(const char *name, void (TPrincipalForm::*handler)());
     void ShowCentred(QDialog *dialog);
     bool FAppMessageInstalled = false;
+    bool FPlaced = false;
 };
 
 extern TPrincipalForm *PrincipalForm;

@@ -6,6 +6,7 @@
 #include "app/Vignettes.h"
 #include "platform/controls/EStatusBar.h"
 #include "platform/controls/FileCtrl.h"
+#include "platform/controls/WindowPlacement.h"
 #include "platform/graphics/ThumbnailCache.h"
 
 #include <QApplication>
@@ -48,7 +49,10 @@ public:
             auto *picker = static_cast<QWidget *>(watched);
             const QScreen *screen = QGuiApplication::primaryScreen();
             const QRect workArea = screen ? screen->availableGeometry() : QRect();
-            picker->move(PickerPosition(FCentre, picker->frameGeometry().size(), workArea));
+            // Placed by its outer rectangle, with the frame it is about to get.
+            const QMargins frame = FrameExtents(picker);
+            const QSize outer = OuterRect(QRect(QPoint(), picker->size()), frame).size();
+            picker->setGeometry(ClientRectAt(PickerPosition(FCentre, outer, workArea), picker->size(), frame));
             picker->update();
         }
         return false;
@@ -145,7 +149,7 @@ void TPrincipalForm::Image17Click()
 {
     Notebook1->setCurrentIndex(0);
     QString folder;
-    if (!BrowseForFolder(QStringLiteral("Sélectionner le répertoire d'origine "), folder, frameGeometry()))
+    if (!BrowseForFolder(QStringLiteral("Sélectionner le répertoire d'origine "), folder, OuterGeometry(this)))
         return;
     OpenPickedFolder(folder);
 }
@@ -295,6 +299,8 @@ bool TPrincipalForm::BrowseForFolder(const QString &title, QString &folder, cons
     picker.setLabelText(QFileDialog::Accept, QStringLiteral("&Choisir"));
     picker.setLabelText(QFileDialog::Reject, QStringLiteral("Annuler"));
     TPickerPlacer placer(PickerCentre(rect));
+    // Placed by TPickerPlacer alone: no centring of the toolkit's own first.
+    picker.setAttribute(Qt::WA_Moved);
     picker.installEventFilter(&placer);
     if (picker.exec() != QDialog::Accepted)
         return false;

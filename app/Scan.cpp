@@ -1,6 +1,6 @@
 #include "app/Scan.h"
 
-#include <QFile>
+#include "platform/system/FileName.h"
 
 #include <cmath>
 #include <cstring>
@@ -50,14 +50,16 @@ bool IsRegularEntry(const QByteArray &folder, const dirent *entry)
 QStringList ScanFolderEntries(const QString &scanPath, const QString &extensions)
 {
     QStringList paths;
-    const QByteArray folder = QFile::encodeName(scanPath);
+    const QByteArray folder = EncodeFileName(scanPath);
     DIR *dir = ::opendir(folder.constData());
     if (!dir)
         return paths;
     while (const dirent *entry = ::readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
             continue;
-        const QString name = QFile::decodeName(entry->d_name);
+        // Kept as the name's bytes (see FileName.h), so that a name that is
+        // not valid UTF-8 opens again by the path made of it.
+        const QString name = DecodeFileName(entry->d_name);
         // The name test first: it is cheap, and most entries of a big folder
         // that fail it need no stat.
         if (!ScanAccepts(name, extensions) || !IsRegularEntry(folder, entry))
@@ -92,19 +94,6 @@ QPoint GridCellPosition(int index, int columns)
 int GridExtent(int rows)
 {
     return rows > 0 ? ThumbnailPitch * (rows - 1) + ThumbnailGap + ThumbnailCellSize : 0;
-}
-
-int DeviceCoordinate(int logical, double ratio)
-{
-    return int(std::lround(double(logical) * ratio));
-}
-
-QRect DeviceRect(const QRect &logical, double ratio)
-{
-    const int left = DeviceCoordinate(logical.x(), ratio);
-    const int top = DeviceCoordinate(logical.y(), ratio);
-    return QRect(left, top, DeviceCoordinate(logical.x() + logical.width(), ratio) - left,
-                 DeviceCoordinate(logical.y() + logical.height(), ratio) - top);
 }
 
 TThumbnailGeometry ThumbnailGeometry(int width, int height, int cellSize)

@@ -47,13 +47,6 @@ QPoint GridCellPosition(int index, int columns);
 // (and so the width that holds as many columns, to the last cell's right).
 int GridExtent(int rows);
 
-// A logical coordinate in device pixels on a screen of this device pixel
-// ratio: the nearest, for each edge alike, so that cells neither overlap nor
-// leave stray gaps at a fractional ratio. At ratio 1 the coordinate itself.
-int DeviceCoordinate(int logical, double ratio);
-// A logical rectangle in device pixels: its edges converted one by one.
-QRect DeviceRect(const QRect &logical, double ratio);
-
 // How a picture of width x height is drawn into a square cell of side
 // `cellSize`.
 struct TThumbnailGeometry

@@ -3,6 +3,7 @@
 #include "app/Scan.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/ThumbnailCache.h"
+#include "platform/system/FileName.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -55,7 +56,7 @@ TThumbnailStore::TThumbnailStore()
         folder = "/var/tmp";
     FFile = AnonymousFile(folder);
     if (FFile < 0)
-        FFile = AnonymousFile(QFile::encodeName(QDir::tempPath()));
+        FFile = AnonymousFile(EncodeFileName(QDir::tempPath()));
 }
 
 TThumbnailStore::~TThumbnailStore()

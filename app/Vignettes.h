@@ -8,6 +8,7 @@
 #pragma once
 
 #include "app/Scan.h"
+#include "platform/graphics/DevicePixels.h"
 
 #include <QCache>
 #include <QColor>
@@ -136,13 +137,13 @@ struct TThumbnailStyle
     QImage FrameCell; // frame and background alone, in device pixels
 
     // The cell's side in device pixels.
-    int DeviceCell() const { return DeviceCoordinate(CellSize, Ratio); }
+    int DeviceCell() const { return DeviceEdge(CellSize, Ratio); }
     // Where a cell at (left, top) lies in device pixels: its right and bottom
     // edges where theirs fall, so that no cell reaches past the canvas.
     QPoint DeviceCellOrigin(int left, int top) const
     {
-        return QPoint(DeviceCoordinate(left + CellSize, Ratio) - DeviceCell(),
-                      DeviceCoordinate(top + CellSize, Ratio) - DeviceCell());
+        return QPoint(DeviceEdge(left + CellSize, Ratio) - DeviceCell(),
+                      DeviceEdge(top + CellSize, Ratio) - DeviceCell());
     }
     // Where a picture placed at `g` (logical, in the cell) lies in device pixels.
     QRect DevicePicture(const TThumbnailGeometry &g) const

@@ -1,25 +1,39 @@
+#include "app/CommandLine.h"
 #include "app/Pincipal.h"
 #include "app/Startup.h"
 #include "platform/controls/Application.h"
-
-#include <QDir>
-#include <QFileInfo>
+#include "platform/system/FileName.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 int main(int argc, char *argv[])
 {
+    // The command line first: its answers need no window, and its switches
+    // hold for everything that follows.
+    QList<QByteArray> args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QByteArray(argv[i]));
+    const TCommandLine command = ParseCommandLine(args);
+    if (command.Quit) {
+        std::fputs(command.Out.toLocal8Bit().constData(), stdout);
+        std::fputs(command.Err.toLocal8Bit().constData(), stderr);
+        return command.Status;
+    }
+    if (command.NoThumbnailCache)
+        setenv("VORTANE_NO_THUMBNAIL_CACHE", "1", 1);
+
     TApplication app(argc, argv);
     InitApplication();
 
     CreateForms();
     PrincipalForm->show();
 
-    // The only argument, when given, is a folder (or a picture in it) to open.
-    const QStringList args = QApplication::arguments();
-    if (args.size() > 1)
-        Guarded([&] { PrincipalForm->OpenFolder(args.at(1)); });
+    // A folder (or a picture in it) to open.
+    if (command.PathGiven) {
+        const QString path = DecodeFileName(command.Path);
+        Guarded([&] { PrincipalForm->OpenFolder(path); });
+    }
 
     const int result = app.exec();
     DestroyForms();

@@ -19,6 +19,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -63,18 +64,30 @@ double Median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// Time spent inside the advance handler itself, per advance.
+// Time spent inside the advance handler itself, per advance, and the user
+// interface thread's processor time for the whole advance (which other
+// programs' load on the machine does not stretch).
 std::vector<double> HandlerTimes;
+std::vector<double> ThreadTimes;
+
+double ThreadMilliseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 // One advance tick, until the slide's first transition step has been drawn.
 double Advance(TDiapoForm &form)
 {
     QElapsedTimer clock;
     clock.start();
+    const double cpu = ThreadMilliseconds();
     form.Timer1Timer();
     HandlerTimes.push_back(clock.nsecsElapsed() / 1e6);
     while (form.Image1->StepCounter() < 1)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+    ThreadTimes.push_back(ThreadMilliseconds() - cpu);
     return clock.nsecsElapsed() / 1e6;
 }
 
@@ -82,6 +95,7 @@ std::vector<double> Run(TDiapoForm &form, bool prefetch, int passes)
 {
     form.PrefetchEnabled = prefetch;
     HandlerTimes.clear();
+    ThreadTimes.clear();
     std::vector<double> samples;
     for (int pass = 0; pass < passes; ++pass) {
         form.Premier1Click();
@@ -97,11 +111,13 @@ std::vector<double> Run(TDiapoForm &form, bool prefetch, int passes)
     return samples;
 }
 
-void Report(const char *name, const std::vector<double> &samples, const std::vector<double> &handler)
+void Report(const char *name, const std::vector<double> &samples, const std::vector<double> &handler,
+            const std::vector<double> &thread)
 {
     const auto [lo, hi] = std::minmax_element(samples.begin(), samples.end());
-    std::printf("%-18s median %8.2f ms   min %8.2f   max %8.2f   (%zu advances; in the handler: median %.2f ms)\n",
-                name, Median(samples), *lo, *hi, samples.size(), Median(handler));
+    std::printf("%-18s median %8.2f ms   min %8.2f   max %8.2f   (%zu advances; in the handler: median %.2f ms;"
+                " processor time of the thread: median %.2f ms)\n",
+                name, Median(samples), *lo, *hi, samples.size(), Median(handler), Median(thread));
 }
 
 } // namespace
@@ -134,12 +150,14 @@ int main(int argc, char **argv)
 
     Run(*form, true, 1); // warm-up: file cache, decoders, thread pool
     const std::vector<double> without = Run(*form, false, 3);
-    const std::vector<double> withoutHandler = HandlerTimes;
+    const std::vector<double> withoutHandler = HandlerTimes, withoutThread = ThreadTimes;
     const std::vector<double> with = Run(*form, true, 3);
-    const std::vector<double> withHandler = HandlerTimes;
-    std::printf("advance tick -> first transition step, 1024 x 768 slide:\n");
-    Report("without prefetch", without, withoutHandler);
-    Report("with prefetch", with, withHandler);
+    const std::vector<double> withHandler = HandlerTimes, withThread = ThreadTimes;
+    const QSize device = form->Image1->Picture().Empty() ? QSize() : form->Image1->Picture().Graphic()->Image().size();
+    std::printf("advance tick -> first transition step, 1024 x 768 slide (%d x %d device pixels):\n",
+                device.width(), device.height());
+    Report("without prefetch", without, withoutHandler, withoutThread);
+    Report("with prefetch", with, withHandler, withThread);
     std::printf("prefetch hits: %d\n", form->PrefetchHits());
 
     form->hide();

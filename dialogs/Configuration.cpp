@@ -4,6 +4,7 @@
 #include "platform/controls/ExtCtrls.h"
 #include "platform/controls/LabelBorder.h"
 #include "platform/controls/QProgressBar.h"
+#include "platform/controls/ResourcePicture.h"
 
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -11,10 +12,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QSvgRenderer>
 #include <QTimer>
 
 #include <cmath>
@@ -37,18 +36,6 @@ QString Grouped(double value, const QLocale &locale)
     QLocale grouping = locale;
     grouping.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
     return grouping.toString(static_cast<qlonglong>(std::llround(value)));
-}
-
-// Loads an SVG resource as a picture of the given size.
-void LoadSvg(TImage *image, const QString &resource, QSize size)
-{
-    QImage pixels(size, QImage::Format_ARGB32_Premultiplied);
-    pixels.fill(Qt::transparent);
-    QSvgRenderer renderer(resource);
-    QPainter painter(&pixels);
-    renderer.render(&painter);
-    painter.end();
-    image->Picture().SetGraphic(std::make_unique<TBitmap>(pixels));
 }
 
 } // namespace
@@ -105,13 +92,13 @@ TConfigureForm::TConfigureForm(QWidget *parent, std::unique_ptr<TSystemFacts> fa
     Image2->setObjectName(QStringLiteral("Image2"));
     Image2->setGeometry(158, 70, 256, 256);
     Image2->Transparent = true;
-    LoadSvg(Image2, QStringLiteral(":/icons/emblem.svg"), QSize(256, 256));
+    LoadResourcePicture(Image2->Picture(), QStringLiteral(":/icons/emblem.svg"), QSize(256, 256));
 
     Image1 = new TImage(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(12, 12, 32, 32);
     Image1->Transparent = true;
-    LoadSvg(Image1, QStringLiteral(":/icons/computer.svg"), QSize(32, 32));
+    LoadResourcePicture(Image1->Picture(), QStringLiteral(":/icons/computer.svg"), QSize(32, 32));
     Image1->OnClick = [this] { Image1Click(); };
 
     Label1 = Caption(QStringLiteral("Nom de l' utilisateur"), 64, 20, 128);

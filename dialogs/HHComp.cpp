@@ -1,6 +1,7 @@
 #include "dialogs/HHComp.h"
 
 #include "platform/controls/Application.h"
+#include "platform/controls/WindowPlacement.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QTextStream>
@@ -23,7 +25,9 @@
 // help, "Vortane.chm", and FullPath() is that name in the program's folder.
 // There is no viewer for compiled HTML help here, so the program ships its
 // help as plain pages instead: the name stands for the folder "help" beside
-// the program (the name's folder followed by "help"), which holds
+// the program (the name's folder followed by "help") or, for an installed
+// program, the data folder "vortane/help" of its prefix (see FindHelpFolder),
+// which holds
 //   index.html    the start page,
 //   sommaire.txt  the table of contents, one "Title|page.html" a line,
 //   motscles.txt  the keyword index, one "keyword|page.html#anchor" a line.
@@ -184,17 +188,35 @@ void THHComp::Loaded()
     FFullPath = QDir(QCoreApplication::applicationDirPath()).filePath(HelpFile);
 }
 
+QString FindHelpFolder(const QString &programDir, const QStringList &dataDirs)
+{
+    const QDir program(programDir);
+    QStringList candidates = {program.filePath(QStringLiteral("help")),
+                              program.filePath(QStringLiteral("../share/vortane/help"))};
+    for (const QString &dir : dataDirs)
+        candidates.append(QDir(dir).filePath(QStringLiteral("vortane/help")));
+    for (const QString &candidate : candidates) {
+        if (QFileInfo(QDir(candidate).filePath(StartPage)).isFile())
+            return QDir::cleanPath(candidate);
+    }
+    return candidates.first();
+}
+
 QString THHComp::HelpFolder() const
 {
     const QString fullPath =
         FFullPath.isEmpty() ? QDir(QCoreApplication::applicationDirPath()).filePath(HelpFile) : FFullPath;
-    return QDir(QFileInfo(fullPath).absolutePath()).filePath(QStringLiteral("help"));
+    return FindHelpFolder(QFileInfo(fullPath).absolutePath(),
+                          QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation));
 }
 
 void THHComp::ShowIndex()
 {
-    if (!FWindow)
+    if (!FWindow) {
         FWindow = new THelpWindow(HelpFolder());
+        // A new help window comes up over the main window, centred on it.
+        CentreOnWindow(FWindow, qobject_cast<QWidget *>(parent()));
+    }
     FWindow->show();
     FWindow->raise();
     FWindow->activateWindow();

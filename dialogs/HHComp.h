@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class QLineEdit;
@@ -44,6 +45,14 @@ private:
     void KeywordChosen(QListWidgetItem *item);
     QString FFolder;
 };
+
+// The folder of help pages for a program in programDir: its own "help"
+// folder when it holds the pages (a program run where it was built), else the
+// data folder of its installation prefix (programDir/../share/vortane/help),
+// else "vortane/help" in the first of dataDirs (the system's data folders)
+// that holds them. When none does, the program's own "help" folder, where the
+// help window then says the pages are missing.
+QString FindHelpFolder(const QString &programDir, const QStringList &dataDirs);
 
 class THHComp : public QObject
 {

@@ -51,13 +51,16 @@ void TQuickReportMosaic::QuickRepNeedData(QObject *, bool &moreData)
     for (int i = FileIndex; i < ahead; ++i)
         FPrefetch->Schedule(i, list->Item(i));
     FPrefetch->Load(FileIndex, list->Item(FileIndex), QRImageNOM->Picture);
+    // Photographs may go to the printer as JPEG; other pictures keep every pixel.
+    QRImageNOM->Coding = QRCodingForFile(list->Item(FileIndex));
     ++FileIndex;
 }
 
 void TQuickReportMosaic::RunStarted()
 {
-    // Each cell's picture is decoded at the size its box takes on the device.
-    FPrefetch->Reset(DeviceBoxSize(*QRImageNOM));
+    // Each cell's picture is decoded at the size it is sent to the device
+    // with: its box there, at the pictures' resolution.
+    FPrefetch->Reset(PictureBoxSize(*QRImageNOM));
 }
 
 void TQuickReportMosaic::RunFinished()

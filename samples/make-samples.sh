@@ -67,12 +67,14 @@ convert -size 400x300 xc:'#f4efe6' \
   -fill '#e9c46a' -draw 'rectangle 210,160 380,280' \
   -type TrueColor BMP3:mosaique.bmp
 
-# 6. RLE-compressed Targa: a sunset over the sea.
+# 6. RLE-compressed Targa: a sunset over the sea. ImageMagick 6 stores the
+#    rows from the top whatever origin it writes in the header, so the origin
+#    is made the top left, which is what those rows are.
 convert -size 640x480 gradient:'#ff7e5f-#feb47b' \
   -fill '#fff0c0' -draw 'circle 320,300 320,240' \
   -fill '#1d3557' -draw 'rectangle 0,300 639,479' \
   -fill '#457b9d' -draw 'rectangle 120,330 520,336' -draw 'rectangle 200,360 440,365' \
-  -compress RLE coucher.tga
+  -orient TopLeft -compress RLE coucher.tga
 
 # 7. Layered Photoshop picture: the merged image first, then its three layers.
 convert -size 640x480 gradient:'#a8edea-#fed6e3' "$tmp/layer0.png"

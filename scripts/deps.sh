@@ -10,10 +10,11 @@ PACKAGES=(
   libjpeg62-turbo-dev libjpeg-turbo-progs libpng-dev zlib1g-dev libgif-dev
   libtiff-dev libexif-dev libmagickcore-6.q16-dev
   imagemagick graphicsmagick
-  xvfb xdotool x11-utils
+  xvfb xdotool x11-utils openbox libxcb1-dev
   cups cups-bsd cups-client printer-driver-cups-pdf ghostscript poppler-utils
   clang libclang-rt-14-dev
   fonts-dejavu-core fonts-liberation2 qt6-translations-l10n
+  debhelper dpkg-dev lintian appstream desktop-file-utils man-db git
 )
 
 missing=()

@@ -6,6 +6,8 @@
 #include "platform/controls/Dialogs.h"
 #include "platform/controls/ExtCtrls.h"
 #include "platform/controls/FileCtrl.h"
+#include "platform/graphics/DevicePixels.h"
+#include "platform/system/ReleaseInBackground.h"
 #include "printing/ImpressionImage.h"
 #include "slideshow/ImageSlider.h"
 #include "slideshow/Slide.h"
@@ -25,7 +27,6 @@
 #include <QPaintEvent>
 #include <QPalette>
 #include <QScreen>
-#include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -74,16 +75,6 @@ private:
     static QString Png() { return QStringLiteral("image/png"); }
     QImage FImage;
 };
-
-// Freeing a 12-megapixel picture gives back tens of megabytes, which takes
-// milliseconds: the last reference goes to a worker thread and dies there.
-template <class T>
-void ReleaseInBackground(T &value)
-{
-    auto holder = std::make_shared<T>(std::move(value));
-    std::function<void()> job = [holder = std::move(holder)]() mutable { holder.reset(); };
-    QThreadPool::globalInstance()->start(std::move(job));
-}
 
 // Empties a picture, its pixels released in the background.
 void Empty(TPicture &picture)
@@ -347,17 +338,19 @@ void TDiapoForm::ShowDecoded(const TDecoded &decoded)
     ImageDUO->Picture().Assign(decoded.Picture);
     Image1->StartTransition();
     const QColor colour = Color();
-    const bool ready = !decoded.Slide.isNull() && decoded.Slide.size() == Image1->size()
-                       && decoded.SlideColor == colour;
-    Image1->Picture().SetGraphic(std::make_unique<TBitmap>(
-        ready ? decoded.Slide : ComposeSlide(decoded.Flattened, Image1->size(), colour)));
+    const qreal ratio = Image1->devicePixelRatio();
+    const bool ready = !decoded.Slide.isNull() && decoded.Slide.devicePixelRatio() == ratio
+                       && decoded.Slide.size() == DeviceSize(Image1->size(), ratio) && decoded.SlideColor == colour;
+    Image1->Picture().SetGraphic(std::make_unique<TDeviceBitmap>(
+        ready ? decoded.Slide : ComposeSlide(decoded.Flattened, Image1->size(), colour, ratio), Image1->size()));
 }
 
 void TDiapoForm::BuildSlide()
 {
     const TGraphic *current = Image1->Picture().Graphic();
     const QImage flattened = current ? FlattenOnWhite(*current) : QImage();
-    Image1->Picture().SetGraphic(std::make_unique<TBitmap>(ComposeSlide(flattened, Image1->size(), Color())));
+    Image1->Picture().SetGraphic(std::make_unique<TDeviceBitmap>(
+        ComposeSlide(flattened, Image1->size(), Color(), Image1->devicePixelRatio()), Image1->size()));
 }
 
 // --------------------------------------------------------------------------- prefetch
@@ -375,15 +368,16 @@ void TDiapoForm::SchedulePrefetch()
     const int generation = ++*FPrefetchGeneration;
     std::shared_ptr<std::atomic<int>> current = FPrefetchGeneration;
     const QSize slideSize = Image1->size();
+    const qreal ratio = Image1->devicePixelRatio();
     const QColor colour = Color();
     FPrefetchPath = path;
-    FPrefetch = QtConcurrent::run([path, generation, current, slideSize, colour] {
+    FPrefetch = QtConcurrent::run([path, generation, current, slideSize, ratio, colour] {
         // Superseded before it started: not worth decoding.
         if (current->load() != generation)
             return TDecoded();
         TDecoded decoded = Decode(path);
         if (!decoded.Error) {
-            decoded.Slide = ComposeSlide(decoded.Flattened, slideSize, colour);
+            decoded.Slide = ComposeSlide(decoded.Flattened, slideSize, colour, ratio);
             decoded.SlideColor = colour;
         }
         return decoded;

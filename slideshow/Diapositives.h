@@ -117,7 +117,7 @@ public:
     // One decoded picture file: the picture as loaded and the same picture on
     // white (what the slide is made from), with the file's size and time as
     // they were before it was read. A background decode also composes the
-    // slide, on the colour the window had then.
+    // slide, on the colour and at the screen density the window had then.
     struct TDecoded
     {
         QString Path;

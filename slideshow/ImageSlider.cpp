@@ -1,6 +1,8 @@
 #include "slideshow/ImageSlider.h"
 
 #include "platform/controls/Application.h"
+#include "platform/graphics/DevicePixels.h"
+#include "platform/system/ReleaseInBackground.h"
 #include "slideshow/SliderGeometry.h"
 
 #include <QContextMenuEvent>
@@ -119,17 +121,40 @@ void TImageSlider::Step()
         Refresh(rect());
     ++FStepCounter;
 
+    TDeviceDraw draw;
     QRect drawn;
-    {
-        QPainter painter(&FScreen);
-        drawn = PaintState(painter);
+    if (StateDraw(draw, drawn)) {
+        // The control covers its area with an opaque picture (the slideshow's
+        // slides): nothing is erased under a repaint, so the step goes from
+        // the picture straight to the screen, and the screen image takes the
+        // drawing when it is next needed. Otherwise the step is drawn on the
+        // screen image, which is then shown.
+        FDirectStep = !refreshed && testAttribute(Qt::WA_OpaquePaintEvent) && !draw.Image.hasAlphaChannel();
+        if (FDirectStep) {
+            const QRect bounds = FScreen.rect();
+            const QRect covers = draw.Target & bounds;
+            std::erase_if(FPending, [&](const TDeviceDraw &d) { return covers.contains(d.Target & bounds); });
+            if (FPending.size() >= 8) // steps that do not cover each other, with nothing reading the image
+                SyncScreen();
+            FPending.push_back(draw);
+        } else {
+            SyncScreen();
+            QImage pixels = DevicePixelView(FScreen);
+            QPainter painter(&pixels);
+            Apply(painter, draw);
+        }
     }
-    const QRect shown = refreshed ? rect() : drawn;
+    // A logical pixel to spare: where the control's device origin is not a
+    // whole device pixel (fractional ratios), the toolkit's rounding of the
+    // part to repaint may differ by a device pixel from the part drawn.
+    const QRect shown = refreshed ? rect() : drawn.adjusted(-1, -1, 1, 1) & rect();
     if (!shown.isEmpty()) {
         FStepPaint = true;
+        FShownStep = shown;
         repaint(shown);
         FStepPaint = false;
     }
+    FDirectStep = false;
 
     if (FTimer->isActive() && FStepCounter >= FSteps) {
         FTimer->stop();
@@ -171,16 +196,35 @@ void TImageSlider::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
 }
 
+const QImage &TImageSlider::ScreenImage() const
+{
+    SyncScreen();
+    return FScreen;
+}
+
 bool TImageSlider::EnsureScreen()
 {
     const qreal ratio = devicePixelRatio();
-    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    const QSize pixels = DeviceSize(size(), ratio);
     if (FScreen.size() == pixels && FScreen.devicePixelRatio() == ratio)
         return false;
+    if (!FPending.empty())
+        ReleaseInBackground(FPending);
     FScreen = QImage(pixels, QImage::Format_RGB32);
     FScreen.setDevicePixelRatio(ratio);
     FRefreshPending = true;
     return true;
+}
+
+void TImageSlider::SyncScreen() const
+{
+    if (FPending.empty())
+        return;
+    QImage pixels = DevicePixelView(FScreen);
+    QPainter painter(&pixels);
+    for (const TDeviceDraw &draw : FPending)
+        Apply(painter, draw);
+    FPending.clear();
 }
 
 void TImageSlider::Refresh(const QRegion &region)
@@ -188,11 +232,28 @@ void TImageSlider::Refresh(const QRegion &region)
     const QRegion part = region & rect();
     if (part.isEmpty())
         return;
-    QPainter painter(&FScreen);
-    painter.setClipRegion(part);
-    PaintBackground(painter, part);
-    PaintState(painter);
-    if (part.contains(rect()))
+    // The whole of what can be seen: a part outside the window, or hidden
+    // under another child, is drawn when it is exposed. (QRegion::contains
+    // (QRect) answers whether they overlap.)
+    const bool whole = ((visibleRegion() & rect()) - part).isEmpty();
+    if (whole && !FPending.empty())
+        ReleaseInBackground(FPending); // all of it is drawn again; the last slide's pixels may go with it
+    else
+        SyncScreen();
+    {
+        QPainter painter(&FScreen);
+        painter.setClipRegion(part);
+        PaintBackground(painter, part);
+    }
+    TDeviceDraw draw;
+    QRect drawn;
+    if (StateDraw(draw, drawn)) {
+        QImage pixels = DevicePixelView(FScreen);
+        QPainter painter(&pixels);
+        painter.setClipRegion(DeviceRegion(part, FScreen.devicePixelRatio()));
+        Apply(painter, draw);
+    }
+    if (whole)
         FRefreshPending = false;
 }
 
@@ -209,40 +270,61 @@ void TImageSlider::PaintBackground(QPainter &painter, const QRegion &region) con
                    QWidget::DrawWindowBackground);
 }
 
-QRect TImageSlider::PaintState(QPainter &painter) const
+bool TImageSlider::StateDraw(TDeviceDraw &draw, QRect &logical) const
 {
     if (FPicture.Empty())
-        return QRect();
+        return false;
     const TGraphic *graphic = FPicture.Graphic();
     const TSliderDrawing drawing = SliderDrawing(FTransformType, FPicture.Width(), FPicture.Height(), FStepCounter,
                                                  FSteps, FTransformType == mtClear ? PlacementRect() : QRect());
-    switch (drawing.Kind) {
-    case TSliderDrawing::sdNothing:
-        return QRect();
-    case TSliderDrawing::sdDrawAt:
-        graphic->Draw(painter, drawing.Rect.x(), drawing.Rect.y());
-        break;
-    case TSliderDrawing::sdStretchInto:
-        if (drawing.Rect.isEmpty())
-            return QRect();
-        // The toolkit's default scaling: fast enough for a step.
-        painter.drawImage(drawing.Rect, graphic->Image());
-        break;
-    }
-    return drawing.Rect & rect();
+    if (drawing.Kind == TSliderDrawing::sdNothing || drawing.Rect.isEmpty())
+        return false;
+    // The geometry is in logical pixels; the picture goes to the device
+    // pixels between its edges. A picture made at the device size (the
+    // slideshow's slides) is copied as it is; one at its logical size is
+    // enlarged as the toolkit does on such a screen.
+    draw.Image = graphic->Image();
+    draw.Target = DeviceRect(drawing.Rect, FScreen.devicePixelRatio());
+    // The stretched kinds use the toolkit's default scaling, fast enough for
+    // a step; a picture decoded at a reduced size is drawn smooth, as it would
+    // be at its own size.
+    draw.Smooth = drawing.Kind == TSliderDrawing::sdDrawAt && draw.Image.size() != draw.Target.size()
+                  && draw.Image.size() != QSize(FPicture.Width(), FPicture.Height());
+    logical = drawing.Rect & rect();
+    return true;
+}
+
+void TImageSlider::Apply(QPainter &painter, const TDeviceDraw &draw)
+{
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, draw.Smooth);
+    painter.drawImage(QRectF(draw.Target), draw.Image, QRectF(draw.Image.rect()));
 }
 
 void TImageSlider::paintEvent(QPaintEvent *event)
 {
     Guarded([&] {
         const bool fresh = EnsureScreen();
-        if (!FStepPaint || fresh)
-            Refresh(event->region());
         QPainter painter(this);
         const qreal ratio = FScreen.devicePixelRatio();
+        if (FDirectStep && !fresh && FShownStep.contains(event->region().boundingRect())) {
+            // The step's drawing, from the picture; around it the screen
+            // shows what it showed.
+            const TDeviceDraw &step = FPending.back();
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, step.Smooth);
+            painter.drawImage(LogicalRectF(step.Target, ratio), step.Image, QRectF(step.Image.rect()));
+            return;
+        }
+        if (!FStepPaint || fresh)
+            Refresh(event->region());
+        else
+            SyncScreen();
+        // The image holds what the whole area shows: each part is copied with
+        // a logical pixel to spare around it, so that however the toolkit
+        // rounds the edges of the part it repaints, no device pixel of it is
+        // left out.
         for (const QRect &r : event->region()) {
-            const QRect source((QPointF(r.topLeft()) * ratio).toPoint(), (QSizeF(r.size()) * ratio).toSize());
-            painter.drawImage(r, FScreen, source);
+            const QRect source = DeviceRect(r.adjusted(-1, -1, 1, 1) & rect(), ratio);
+            painter.drawImage(LogicalRectF(source, ratio), FScreen, source);
         }
     });
 }

@@ -3,7 +3,9 @@
 //
 // Every step draws straight over what the control's area shows, without
 // erasing first, so the parts a step does not cover keep what was shown
-// before. The control keeps the image of what its area shows (ScreenImage());
+// before. The control keeps the image of what its area shows (ScreenImage(),
+// in the screen's device pixels: the geometry of a step is in logical pixels,
+// its drawing lands on the device pixels between the mapped edges);
 // a step draws over that image and shows it at once, while a paint that is not
 // a step (exposure, a changed picture, ...) starts that part again from what
 // the parent paints there and draws the current state on it.
@@ -18,6 +20,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class QMenu;
 class QTimer;
@@ -103,7 +106,7 @@ public:
                          const QString &message);
 
     // What the control's area shows (or will show once the widget is shown).
-    const QImage &ScreenImage() const { return FScreen; }
+    const QImage &ScreenImage() const;
 
     // The picture's size while AutoSize is on.
     QSize sizeHint() const override;
@@ -151,9 +154,20 @@ private:
     // background and draws the current state over it.
     void Refresh(const QRegion &region);
     void PaintBackground(QPainter &painter, const QRegion &region) const;
-    // Draws the current state by the transition's geometry; returns the part
-    // of the control drawn on.
-    QRect PaintState(QPainter &painter) const;
+    // One drawing of the picture, in device pixels (a painter on
+    // DevicePixelView of the screen image).
+    struct TDeviceDraw
+    {
+        QImage Image;
+        QRect Target;
+        bool Smooth = false;
+    };
+    // The drawing of the current state by the transition's geometry, and the
+    // logical part of the control it covers; false when nothing is drawn.
+    bool StateDraw(TDeviceDraw &draw, QRect &logical) const;
+    static void Apply(QPainter &painter, const TDeviceDraw &draw);
+    // Gives the screen image the steps shown straight from the picture.
+    void SyncScreen() const;
 
     TPicture FPicture;
     QTimer *FTimer = nullptr;
@@ -172,7 +186,11 @@ private:
     bool FAutoPopup = true;
     bool FPressedLeft = false;
 
-    QImage FScreen;
+    mutable QImage FScreen;
+    // Steps shown but not yet drawn on FScreen, in order.
+    mutable std::vector<TDeviceDraw> FPending;
+    bool FDirectStep = false;    // the step under way is shown from the picture
+    QRect FShownStep;            // the part the step under way repaints
     bool FRefreshPending = true; // a paint that starts from the background is due
     bool FStepPaint = false;     // the paint under way shows a step
 };

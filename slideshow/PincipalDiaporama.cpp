@@ -8,6 +8,7 @@
 #include "platform/controls/ExtCtrls.h"
 #include "platform/controls/LabelBorder.h"
 #include "platform/controls/Application.h"
+#include "platform/controls/ResourcePicture.h"
 #include "slideshow/Diapositives.h"
 #include "slideshow/ImageSlider.h"
 
@@ -37,8 +38,7 @@ TImage *PageIcon(QWidget *page, const char *resource, int x, int y, int size)
     auto *image = new TImage(page);
     image->setGeometry(x, y, size, size);
     image->Stretch = true;
-    image->Picture().SetGraphic(std::make_unique<TBitmap>(
-        QIcon(QString::fromLatin1(resource)).pixmap(size, size).toImage()));
+    LoadResourcePicture(image->Picture(), QString::fromLatin1(resource), QSize(size, size));
     return image;
 }
 

@@ -1,5 +1,6 @@
 #include "slideshow/Slide.h"
 
+#include "platform/graphics/DevicePixels.h"
 #include "platform/graphics/Graphics.h"
 
 #include <QPainter>
@@ -60,19 +61,27 @@ QImage FlattenOnWhite(const TGraphic &picture)
     return flat;
 }
 
-QImage ComposeSlide(const QImage &flattened, QSize slideSize, const QColor &colour)
+QImage ComposeSlide(const QImage &flattened, QSize slideSize, const QColor &colour, qreal ratio)
 {
-    QImage slide(slideSize, QImage::Format_RGB32);
+    QImage slide(DeviceSize(slideSize, ratio), QImage::Format_RGB32);
     slide.fill(colour);
-    const TSlideRect r = SlideRect(flattened.width(), flattened.height(), slide.width(), slide.height());
+    slide.setDevicePixelRatio(ratio);
+    const TSlideRect r = SlideRect(flattened.width(), flattened.height(), slideSize.width(), slideSize.height());
     if (r.Width() <= 0 || r.Height() <= 0)
         return slide;
-    QPainter painter(&slide);
-    if (r.Width() == flattened.width() && r.Height() == flattened.height()) {
-        painter.drawImage(r.Left, r.Top, flattened);
+    const QRect target = DeviceRect(r.ToRect(), ratio);
+    QImage pixels = DevicePixelView(slide);
+    QPainter painter(&pixels);
+    if (target.size() == flattened.size()) {
+        painter.drawImage(target.topLeft(), flattened);
     } else {
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        painter.drawImage(r.ToRect(), flattened);
+        // A picture at its own size on a screen of a whole ratio keeps its
+        // pixels crisp, each made a square of device pixels; any other size
+        // is resampled smooth.
+        const int k = target.width() / flattened.width();
+        const bool whole = k >= 1 && target.size() == flattened.size() * k;
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, !whole);
+        painter.drawImage(QRectF(target), flattened, QRectF(flattened.rect()));
     }
     return slide;
 }

@@ -39,5 +39,9 @@ QImage FlattenOnWhite(const TGraphic &picture);
 
 // The slide: a slideSize bitmap (24 bits per pixel) filled with colour, with
 // the flattened picture scaled into its SlideRect (copied as it is when the
-// sizes are equal).
-QImage ComposeSlide(const QImage &flattened, QSize slideSize, const QColor &colour);
+// sizes are equal). slideSize and the rectangle are logical pixels; the slide
+// is made in the device pixels of a screen of the given ratio (DeviceSize of
+// slideSize, that device pixel ratio set), the picture between the device
+// edges of its rectangle: smooth when it is resampled, crisp (each pixel a
+// square of device pixels) at its own size on a whole ratio.
+QImage ComposeSlide(const QImage &flattened, QSize slideSize, const QColor &colour, qreal ratio = 1);

@@ -1,8 +1,17 @@
 #include "TestSupport.h"
 
+#include "platform/system/FileName.h"
+
+#include "platform/graphics/DevicePixels.h"
+
+#include <QBackingStore>
 #include <QFile>
 #include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
 
+#include <cstdio>
 #include <stdexcept>
 
 QString SamplesDir()
@@ -28,4 +37,44 @@ void WriteBytes(const QString &path, const QByteArray &bytes)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+QString RenameToBytes(const QString &path, const QByteArray &rawName)
+{
+    const QByteArray from = EncodeFileName(path);
+    const QByteArray to = from.left(from.lastIndexOf('/') + 1) + rawName;
+    if (std::rename(from.constData(), to.constData()) != 0)
+        throw std::runtime_error("cannot rename " + path.toStdString());
+    return DecodeFileName(to);
+}
+
+QColor LogicalPixel(const QImage &image, int x, int y)
+{
+    const QRect device = DeviceRect(QRect(x, y, 1, 1), image.devicePixelRatio()) & image.rect();
+    if (device.isEmpty())
+        return QColor();
+    const QRgb first = image.pixel(device.topLeft());
+    for (int dy = device.top(); dy <= device.bottom(); ++dy)
+        for (int dx = device.left(); dx <= device.right(); ++dx)
+            if (image.pixel(dx, dy) != first)
+                return QColor();
+    return QColor::fromRgba(first);
+}
+
+QImage GrabShown(const QWidget *window, const QRect &logical)
+{
+    // The window's backing store is what its screen shows; the offscreen
+    // screen's own grab measures the window in logical pixels, and so cuts
+    // the device pixels it reads short when the ratio is not 1.
+    QBackingStore *store = window->window()->backingStore();
+    if (const auto *pixels = store ? dynamic_cast<const QImage *>(store->paintDevice()) : nullptr) {
+        const qreal ratio = pixels->devicePixelRatio();
+        const QPoint origin = window->mapTo(window->window(), QPoint(0, 0));
+        QImage part = pixels->copy(DeviceRect(logical.translated(origin), ratio));
+        part.setDevicePixelRatio(ratio);
+        return part;
+    }
+    return window->screen()
+        ->grabWindow(window->winId(), logical.x(), logical.y(), logical.width(), logical.height())
+        .toImage();
 }

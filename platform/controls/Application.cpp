@@ -1,5 +1,6 @@
 #include "platform/controls/Application.h"
 
+#include "platform/controls/Dialogs.h"
 #include "platform/graphics/Graphics.h"
 
 #include <QMessageBox>
@@ -35,7 +36,7 @@ void TApplication::ShowException(const std::exception &error)
         ExceptionHook(text);
         return;
     }
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), text, QMessageBox::Ok,
-                    QApplication::activeWindow());
+    TMessageBox box(QMessageBox::Critical, QApplication::applicationName(), text, QApplication::activeWindow());
+    box.setStandardButtons(QMessageBox::Ok);
     box.exec();
 }

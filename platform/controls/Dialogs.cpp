@@ -1,10 +1,29 @@
 #include "platform/controls/Dialogs.h"
 
+#include "platform/controls/WindowPlacement.h"
+
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShowEvent>
 
 std::function<int(QMessageBox &)> MessageDlgResponder;
+
+TMessageBox::TMessageBox(Icon icon, const QString &caption, const QString &text, QWidget *owner)
+    : QMessageBox(icon, caption, text, QMessageBox::NoButton, owner)
+{
+    // No centring of the toolkit's own first.
+    setAttribute(Qt::WA_Moved);
+}
+
+void TMessageBox::showEvent(QShowEvent *event)
+{
+    // The dialog takes its final size as it is shown: it is placed then, by
+    // its outer rectangle, before it appears.
+    QMessageBox::showEvent(event);
+    if (!event->spontaneous())
+        CentreOnWindow(this, parentWidget() ? parentWidget()->window() : nullptr);
+}
 
 namespace {
 
@@ -36,7 +55,7 @@ QMessageBox::Icon Icon(TMsgDlgType type)
 
 int MessageDlg(QWidget *owner, const QString &text, TMsgDlgType type, TMsgDlgButtons buttons)
 {
-    QMessageBox box(Icon(type), Caption(type), text, QMessageBox::NoButton, owner);
+    TMessageBox box(Icon(type), Caption(type), text, owner);
     struct Row { TMsgDlgBtn flag; const char *caption; QMessageBox::ButtonRole role; int result; };
     static const Row rows[] = {
         {mbYes, "&Oui", QMessageBox::YesRole, mrYes},

@@ -1,12 +1,24 @@
 // The standard message dialog.
 #pragma once
 
+#include <QMessageBox>
 #include <QString>
 
 #include <functional>
 
-class QMessageBox;
 class QWidget;
+
+// A message box centred, frame included, on its owner's window (or on the
+// screen when it has none), placed once it has its final size.
+class TMessageBox : public QMessageBox
+{
+    Q_OBJECT
+public:
+    TMessageBox(Icon icon, const QString &caption, const QString &text, QWidget *owner);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+};
 
 enum class TMsgDlgType { Warning, Error, Information, Confirmation, Custom };
 

@@ -1,11 +1,15 @@
 #include "platform/controls/FileCtrl.h"
 
+#include "platform/system/FileName.h"
+
 #include <QCollator>
 #include <QDir>
-#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 TFileListBox::TFileListBox(QWidget *parent)
     : QListWidget(parent)
@@ -41,7 +45,8 @@ void TFileListBox::Update()
     FItems = FDirectory.isEmpty() ? QStringList() : ListFiles(FDirectory, FMask);
     FItemIndex = -1;
     QListWidget::clear();
-    addItems(FItems);
+    for (const QString &item : FItems)
+        addItem(DisplayFileName(item));
 }
 
 void TFileListBox::Clear()
@@ -77,11 +82,26 @@ bool TFileListBox::MatchesMask(const QString &fileName, const QString &mask)
 
 QStringList TFileListBox::ListFiles(const QString &directory, const QString &mask)
 {
-    // Without QDir::Hidden and QDir::System: no dot files, no devices, FIFOs,
-    // sockets or broken links.
-    QDir dir(directory);
-    QStringList names = dir.entryList(mask.split(QLatin1Char(';'), Qt::SkipEmptyParts),
-                                      QDir::Files | QDir::NoDotAndDotDot);
+    // Read by the names' bytes, which are kept (see FileName.h): Qt's own
+    // listing turns a name that is not valid UTF-8 into one that names no
+    // file. No dot files, and regular files only (links followed): no
+    // folders, devices, FIFOs, sockets or broken links.
+    QStringList names;
+    const QByteArray folder = EncodeFileName(directory) + '/';
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const QString name = DecodeFileName(entry->d_name);
+        struct stat info;
+        // Matched as shown: the pattern matcher takes no lone surrogate.
+        if (!MatchesMask(DisplayFileName(name), mask) || ::stat((folder + entry->d_name).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        names.append(name);
+    }
+    ::closedir(dir);
     // Alphabetical order of the user's language, letter case ignored ("Été"
     // before "zèbre"); names that compare equal keep a fixed order.
     QCollator collator;

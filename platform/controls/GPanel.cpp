@@ -27,7 +27,9 @@ QColor TGPanel::ResolvedEndColor() const
 namespace {
 
 // One-pixel bevel along the inside of r: light top and left edges for a
-// raised bevel, dark ones for a lowered bevel.
+// raised bevel, dark ones for a lowered bevel. Filled as rows and columns of
+// logical pixels, so that on a high-density screen the bevel keeps its width
+// (a line would be one device pixel thin).
 void DrawBevel(QPainter &painter, const QRect &r, TPanelBevel bevel, const QPalette &palette)
 {
     if (bevel == TPanelBevel::bvNone)
@@ -36,12 +38,10 @@ void DrawBevel(QPainter &painter, const QRect &r, TPanelBevel bevel, const QPale
     const QColor dark = palette.color(QPalette::Dark);
     const QColor topLeft = bevel == TPanelBevel::bvRaised ? light : dark;
     const QColor bottomRight = bevel == TPanelBevel::bvRaised ? dark : light;
-    painter.setPen(topLeft);
-    painter.drawLine(r.topLeft(), r.topRight());
-    painter.drawLine(r.topLeft(), r.bottomLeft());
-    painter.setPen(bottomRight);
-    painter.drawLine(r.bottomLeft(), r.bottomRight());
-    painter.drawLine(r.topRight(), r.bottomRight());
+    painter.fillRect(QRect(r.left(), r.top(), r.width(), 1), topLeft);
+    painter.fillRect(QRect(r.left(), r.top(), 1, r.height()), topLeft);
+    painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), bottomRight);
+    painter.fillRect(QRect(r.right(), r.top(), 1, r.height()), bottomRight);
 }
 
 } // namespace

@@ -6,7 +6,10 @@
 
 class TPicture;
 
-// Renders the SVG resource (":/icons/...") at the given size, transparent
-// where the drawing leaves it so, and makes it the picture's content. Throws
-// EInvalidGraphic when the resource is missing or not a valid drawing.
-void LoadResourcePicture(TPicture &picture, const QString &resource, QSize size);
+// Renders the SVG resource (":/icons/...") at the given logical size,
+// transparent where the drawing leaves it so, and makes it the picture's
+// content. The drawing is made in the device pixels of a screen of the given
+// ratio (by default the highest of the screens'), so that it is sharp there;
+// the picture's size stays the logical one. Throws EInvalidGraphic when the
+// resource is missing or not a valid drawing.
+void LoadResourcePicture(TPicture &picture, const QString &resource, QSize size, qreal ratio = 0);

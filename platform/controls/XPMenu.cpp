@@ -40,6 +40,19 @@ QColor TXPMenu::DisabledColor()
     return QApplication::palette().color(QPalette::Disabled, QPalette::WindowText);
 }
 
+namespace {
+
+// A one-pixel frame along the inside of r.
+void Outline(QPainter &painter, const QRect &r, const QColor &colour)
+{
+    painter.fillRect(QRect(r.left(), r.top(), r.width(), 1), colour);
+    painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), colour);
+    painter.fillRect(QRect(r.left(), r.top(), 1, r.height()), colour);
+    painter.fillRect(QRect(r.right(), r.top(), 1, r.height()), colour);
+}
+
+} // namespace
+
 void TXPMenu::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
                           const QWidget *widget) const
 {
@@ -52,10 +65,13 @@ void TXPMenu::drawControl(ControlElement element, const QStyleOption *option, QP
     const QRect r = item->rect;
     painter->fillRect(r, MenuColor());
 
+    // Lines are filled as rows and columns of logical pixels, so that on a
+    // high-density screen they keep their width (a pen line would be one
+    // device pixel thin).
     if (item->menuItemType == QStyleOptionMenuItem::Separator) {
-        const int y = r.center().y();
-        painter->setPen(QApplication::palette().color(QPalette::Mid));
-        painter->drawLine(r.left() + IconColumnWidth + 6, y, r.right() - 2, y);
+        const int left = r.left() + IconColumnWidth + 6;
+        painter->fillRect(QRect(left, r.center().y(), r.right() - 2 - left + 1, 1),
+                          QApplication::palette().color(QPalette::Mid));
         painter->restore();
         return;
     }
@@ -63,10 +79,10 @@ void TXPMenu::drawControl(ControlElement element, const QStyleOption *option, QP
     const bool enabled = item->state & State_Enabled;
     const bool selected = (item->state & State_Selected) && enabled;
     if (selected) {
-        const QRect box = r.adjusted(1, 0, -2, -1);
+        // Filled, and outlined along its edges (right and bottom included).
+        const QRect box = r.adjusted(1, 0, -1, 0);
         painter->fillRect(box, SelectFillColor());
-        painter->setPen(SelectColor());
-        painter->drawRect(box);
+        Outline(*painter, box, SelectColor());
     }
 
     // Picture column.
@@ -79,9 +95,8 @@ void TXPMenu::drawControl(ControlElement element, const QStyleOption *option, QP
         item->icon.paint(painter, iconRect, Qt::AlignCenter, mode);
     }
     if (item->checkType != QStyleOptionMenuItem::NotCheckable && item->checked) {
-        painter->setPen(QPen(SelectColor(), 1));
         if (!item->icon.isNull()) {
-            painter->drawRect(iconRect.adjusted(-2, -2, 1, 1));
+            Outline(*painter, iconRect.adjusted(-2, -2, 2, 2), SelectColor());
         } else {
             painter->setRenderHint(QPainter::Antialiasing);
             QPen pen(SelectColor(), 2);

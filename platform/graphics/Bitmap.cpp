@@ -1,4 +1,14 @@
-// BMP files, through Qt's own reader.
+// BMP files, through Qt's own reader, with two checks and one fix-up of
+// ours (Qt's reader has none of them):
+//
+// - The pixel data must be all there. Qt keeps a picture whose rows are cut
+//   short (the missing rows come out as garbage or black), and a header of a
+//   few bytes claiming millions of rows would be read as a whole picture.
+// - The header is read as Qt reads it (the Windows and OS/2 2.x headers by
+//   their sizes, anything else as the OS/2 1.x header of 16-bit sides), so
+//   that the checks judge the picture Qt decodes.
+// - Qt widens 16-bit channels by shifting (5 bits: 0..248, 6 bits: 0..252):
+//   each channel is scaled to the full 0..255 range here.
 //
 // Thread safety: every load uses its own QImageReader, which is reentrant.
 #include "platform/graphics/Graphics.h"
@@ -9,6 +19,9 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <bit>
+
+#include <unistd.h>
 
 using namespace GraphicsDetail;
 
@@ -24,67 +37,178 @@ quint16 Le16(const uchar *p)
     return quint16(p[0] | p[1] << 8);
 }
 
-// True when the file holds the pixel data its header claims. Qt's reader
-// keeps a picture whose rows are cut short, so that a header of a few bytes
-// claiming millions of rows would be read as a whole picture.
-bool DataPlausible(const QString &fileName, QSize size)
+enum { BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3 };
+
+struct Header
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(34);
-    if (head.size() < 26)
-        return false;
-    const auto *p = reinterpret_cast<const uchar *>(head.constData());
-    const qint64 dataOffset = Le32(p + 10);
-    const quint32 infoSize = Le32(p + 14);
-    // As Qt's reader takes them: the Windows (and OS/2 2.x) headers by
-    // their sizes, anything else as the OS/2 1.x header of 16-bit sides.
+    qint64 dataOffset = 0;
+    qint64 width = 0, height = 0; // height negative for rows stored from the top
     int bits = 0;
-    quint32 compression = 0; // BI_RGB
+    quint32 compression = BI_RGB;
+    quint32 masks[4] = {}; // red, green, blue, alpha, for 16-bit pictures
+};
+
+bool ReadHeader(const TPictureFile &file, Header *h)
+{
+    uchar p[70] = {};
+    const qint64 got = ReadAt(file, 0, p, sizeof p);
+    if (got < 26)
+        return false;
+    h->dataOffset = Le32(p + 10);
+    const quint32 infoSize = Le32(p + 14);
     if (infoSize == 40 || infoSize == 64 || infoSize == 108 || infoSize == 124) {
-        if (head.size() < 34)
+        if (got < 34)
             return false;
-        bits = Le16(p + 28);
-        compression = Le32(p + 30);
+        h->width = qint32(Le32(p + 18));
+        h->height = qint32(Le32(p + 22));
+        h->bits = Le16(p + 28);
+        h->compression = Le32(p + 30);
     } else {
-        bits = Le16(p + 24);
+        h->width = Le16(p + 18);
+        h->height = Le16(p + 20);
+        h->bits = Le16(p + 24);
     }
-    const qint64 data = file.size() - dataOffset;
-    const qint64 pixels = qint64(size.width()) * size.height();
-    switch (compression) {
-    case 1: // BI_RLE8
-    case 2: // BI_RLE4
+    if (h->bits == 16) {
+        if (h->compression == BI_BITFIELDS && got >= 66) {
+            // Just after a 40-byte header, or inside the larger ones: the
+            // same place in the file.
+            for (int i = 0; i < 3; ++i)
+                h->masks[i] = Le32(p + 54 + 4 * i);
+            if (infoSize >= 108 && got >= 70)
+                h->masks[3] = Le32(p + 66);
+        } else if (h->compression == BI_RGB) {
+            h->masks[0] = 0x7c00;
+            h->masks[1] = 0x03e0;
+            h->masks[2] = 0x001f;
+        }
+    }
+    return true;
+}
+
+// True when the run-length data reaches the end of the picture (its
+// end-of-bitmap code, or the end of its last row) within the file.
+bool RunLengthComplete(const TPictureFile &file, const Header &h)
+{
+    TFileReader in(file);
+    if (!in.Seek(h.dataOffset))
+        return false;
+    const qint64 rows = std::abs(h.height);
+    qint64 row = 0;
+    uchar code[2];
+    while (row < rows) {
+        if (in.Read(code, 2) != 2)
+            return false;
+        if (code[0] != 0)
+            continue; // a run: count, value
+        switch (code[1]) {
+        case 0: // end of line
+            ++row;
+            break;
+        case 1: // end of bitmap
+            return true;
+        case 2: { // delta: right, up
+            uchar delta[2];
+            if (in.Read(delta, 2) != 2)
+                return false;
+            row += delta[1];
+            break;
+        }
+        default: { // absolute: that many pixels, padded to 16 bits
+            const qint64 bytes = h.compression == BI_RLE8 ? code[1] : (code[1] + 1) / 2;
+            const qint64 next = in.Pos() + bytes + (bytes & 1);
+            if (next > file.Size)
+                return false;
+            in.Seek(next);
+            break;
+        }
+        }
+    }
+    return true;
+}
+
+// True when the file holds all the pixel data its header claims.
+bool DataComplete(const TPictureFile &file, const Header &h)
+{
+    const qint64 data = file.Size - h.dataOffset;
+    if (data <= 0)
+        return false;
+    const qint64 width = std::abs(h.width), height = std::abs(h.height);
+    switch (h.compression) {
+    case BI_RLE8:
+    case BI_RLE4:
         // A run gives at most 255 pixels for 2 bytes, a jump 255 x 255
-        // pixels for 4.
-        return DataCanHold(pixels, data, 16384.0);
-    default: { // BI_RGB, BI_BITFIELDS: rows as they stand
-        const qint64 rowBytes = (qint64(size.width()) * std::clamp(bits, 1, 32) + 31) / 32 * 4;
-        return DataCanHold(pixels, data, double(size.width()) / double(rowBytes));
+        // pixels for 4: a quick bound before the codes are walked.
+        return DataCanHold(width * height, data, 16384.0) && RunLengthComplete(file, h);
+    default: { // BI_RGB, BI_BITFIELDS: rows as they stand; the last row's padding may be left out
+        const qint64 bits = std::clamp(h.bits, 1, 32);
+        const qint64 rowBytes = (width * bits + 31) / 32 * 4;
+        return data >= rowBytes * (height - 1) + (width * bits + 7) / 8;
     }
+    }
+}
+
+// Qt gives a channel of n bits (mask m) as value * (256 >> n); the full
+// range is value * 255 / (2^n - 1), rounded.
+void ScaleChannels(QImage &image, const quint32 masks[4])
+{
+    uchar table[4][256];
+    bool needed = false;
+    for (int c = 0; c < 4; ++c) {
+        const int n = std::popcount(masks[c]);
+        for (int v = 0; v < 256; ++v)
+            table[c][v] = uchar(v);
+        if (n == 0 || n >= 8)
+            continue;
+        needed = true;
+        const int step = 256 >> n, top = (1 << n) - 1;
+        for (int v = 0; v < 256; ++v)
+            table[c][v] = uchar((std::min(v / step, top) * 255 + top / 2) / top);
+    }
+    if (!needed)
+        return;
+    const bool alpha = masks[3] != 0;
+    image.convertTo(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = line[x];
+            line[x] = qRgba(table[0][qRed(p)], table[1][qGreen(p)], table[2][qBlue(p)],
+                            alpha ? table[3][qAlpha(p)] : 255);
+        }
     }
 }
 
 } // namespace
 
-void TBitmap::LoadFromFile(const QString &fileName, QSize)
+void TBitmap::LoadFromFile(const TPictureFile &file, QSize)
 {
     const QString invalid = QStringLiteral("Image bitmap incorrecte");
-    QImageReader reader(fileName, "bmp");
+    // Qt's reader on the descriptor, from its start; the descriptor stays
+    // open when the QFile goes.
+    QFile device;
+    if (::lseek(file.Descriptor, 0, SEEK_SET) != 0
+        || !device.open(file.Descriptor, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        throw EInvalidGraphic(invalid);
+    QImageReader reader(&device, "bmp");
     reader.setDecideFormatFromContent(false);
     if (!reader.canRead())
         throw EInvalidGraphic(invalid);
     // The header is read first: a size beyond the limit is refused before
-    // the pixels are allocated.
-    const QSize size = reader.size();
+    // the pixels are allocated. Qt gives a picture stored from the top a
+    // negative height.
+    QSize size = reader.size();
+    size.setHeight(std::abs(size.height()));
     if (!size.isValid() || size.isEmpty())
         throw EInvalidGraphic(invalid);
     if (!SizeAllowed(size.width(), size.height()))
         throw EInvalidGraphic(TooLargeTextFr(size.width(), size.height()));
-    if (!DataPlausible(fileName, size))
+    Header header;
+    if (!ReadHeader(file, &header) || !DataComplete(file, header))
         throw EInvalidGraphic(invalid);
     QImage image = reader.read();
     if (image.isNull())
         throw EInvalidGraphic(invalid);
+    if (header.bits == 16)
+        ScaleChannels(image, header.masks);
     SetImage(FinishPixels(std::move(image)));
 }

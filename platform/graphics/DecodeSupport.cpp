@@ -5,8 +5,101 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <libexif/exif-data.h>
 
 namespace GraphicsDetail {
+
+namespace {
+
+qint64 ReadFully(int fd, qint64 offset, void *out, qint64 n)
+{
+    auto *p = static_cast<char *>(out);
+    qint64 done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(fd, p + done, size_t(n - done), off_t(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+} // namespace
+
+qint64 ReadAt(const TPictureFile &file, qint64 offset, void *out, qint64 n)
+{
+    return ReadFully(file.Descriptor, offset, out, n);
+}
+
+std::FILE *OpenStream(const TPictureFile &file)
+{
+    const int fd = ::fcntl(file.Descriptor, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return nullptr;
+    // The duplicate shares the offset: both start from the beginning.
+    std::FILE *stream = ::lseek(fd, 0, SEEK_SET) == 0 ? ::fdopen(fd, "rb") : nullptr;
+    if (!stream)
+        ::close(fd);
+    else // larger reads than stdio's default 4 KiB, as a file opened by name gets
+        std::setvbuf(stream, nullptr, _IOFBF, size_t(64) << 10);
+    return stream;
+}
+
+TFileReader::TFileReader(const TPictureFile &file)
+    : FDescriptor(file.Descriptor), FSize(file.Size), FBuffer(size_t(64) << 10)
+{
+}
+
+qint64 TFileReader::Read(void *out, qint64 n)
+{
+    auto *p = static_cast<char *>(out);
+    qint64 done = 0;
+    while (done < n) {
+        const qint64 inBuffer = FBufferAt + FBuffered - FPos;
+        if (inBuffer > 0 && FPos >= FBufferAt) {
+            const qint64 take = std::min(inBuffer, n - done);
+            std::memcpy(p + done, FBuffer.data() + (FPos - FBufferAt), size_t(take));
+            done += take;
+            FPos += take;
+            continue;
+        }
+        // Large reads go straight to the caller.
+        if (n - done >= qint64(FBuffer.size())) {
+            const qint64 got = ReadFully(FDescriptor, FPos, p + done, n - done);
+            if (got < 0)
+                return done > 0 ? done : -1;
+            done += got;
+            FPos += got;
+            break;
+        }
+        const qint64 got = ReadFully(FDescriptor, FPos, FBuffer.data(), qint64(FBuffer.size()));
+        if (got < 0)
+            return done > 0 ? done : -1;
+        FBufferAt = FPos;
+        FBuffered = got;
+        if (got == 0)
+            break;
+    }
+    return done;
+}
+
+bool TFileReader::Seek(qint64 position)
+{
+    if (position < 0)
+        return false;
+    FPos = position;
+    return true;
+}
 
 bool SizeAllowed(qint64 width, qint64 height)
 {
@@ -63,6 +156,28 @@ QImage FinishPixels(QImage image)
     if (image.format() != QImage::Format_RGB32)
         image.convertTo(QImage::Format_RGB32);
     return image;
+}
+
+int ExifOrientation(const uchar *data, size_t size)
+{
+    static const uchar header[6] = {'E', 'x', 'i', 'f', 0, 0};
+    // libexif takes the block with its header only.
+    std::vector<uchar> withHeader;
+    if (size < 6 || std::memcmp(data, header, 6) != 0) {
+        withHeader.assign(header, header + 6);
+        withHeader.insert(withHeader.end(), data, data + size);
+        data = withHeader.data();
+        size = withHeader.size();
+    }
+    ExifData *exif = exif_data_new_from_data(data, unsigned(std::min<size_t>(size, 0xffffffffu)));
+    if (!exif)
+        return 1;
+    int orientation = 1;
+    if (ExifEntry *entry = exif_data_get_entry(exif, EXIF_TAG_ORIENTATION))
+        if (entry->format == EXIF_FORMAT_SHORT && entry->components >= 1 && entry->size >= 2)
+            orientation = exif_get_short(entry->data, exif_data_get_byte_order(exif));
+    exif_data_unref(exif);
+    return (orientation >= 1 && orientation <= 8) ? orientation : 1;
 }
 
 bool OrientationSwapsSides(int orientation)

@@ -6,7 +6,45 @@
 #include <QSize>
 #include <QString>
 
+#include <cstdio>
+#include <vector>
+
+struct TPictureFile;
+
 namespace GraphicsDetail {
+
+// Reading the open picture file (see TPictureFile).
+//
+// Up to n bytes at offset, without moving the descriptor's offset; the count
+// read (less at the end of the file), -1 on a read error.
+qint64 ReadAt(const TPictureFile &file, qint64 offset, void *out, qint64 n);
+
+// A stdio stream of its own on the file, from its start, for libraries that
+// read a FILE * (libjpeg, MagickCore); nullptr when the system refuses one.
+// The caller fcloses it, which leaves the file's descriptor open.
+std::FILE *OpenStream(const TPictureFile &file);
+
+// The file read from its start in order, through a buffer of its own (the
+// libraries that call back for a few bytes at a time would otherwise make a
+// system call of each).
+class TFileReader
+{
+public:
+    explicit TFileReader(const TPictureFile &file);
+    // Up to n bytes; the count read (less at the end), -1 on a read error.
+    qint64 Read(void *out, qint64 n);
+    bool Seek(qint64 position);
+    qint64 Pos() const { return FPos; }
+    qint64 Size() const { return FSize; }
+
+private:
+    int FDescriptor;
+    qint64 FSize;
+    qint64 FPos = 0;                 // of the next byte handed out
+    std::vector<char> FBuffer;
+    qint64 FBufferAt = 0;            // file offset of FBuffer[0]
+    qint64 FBuffered = 0;            // valid bytes in FBuffer
+};
 
 // True when a picture of width x height pixels may be decoded: both sides
 // positive and at most MaxDecodePixels in all.
@@ -32,6 +70,12 @@ QString TooLargeTextFr(qint64 width, qint64 height);
 // The program's decoded pixel formats: Format_ARGB32_Premultiplied when some
 // pixel is not fully opaque, Format_RGB32 otherwise.
 QImage FinishPixels(QImage image);
+
+// The orientation (1..8) an EXIF block gives: data is the block as a JPEG's
+// APP1 segment holds it ("Exif\0\0" then a TIFF structure) or the TIFF
+// structure alone (as Photoshop's image resources hold it); 1 when it gives
+// none.
+int ExifOrientation(const uchar *data, size_t size);
 
 // EXIF / TIFF orientation (1 = upright ... 8). Values outside 1..8 count as 1.
 bool OrientationSwapsSides(int orientation);

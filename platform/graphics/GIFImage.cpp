@@ -7,8 +7,6 @@
 
 #include "platform/graphics/DecodeSupport.h"
 
-#include <QFile>
-
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -24,8 +22,8 @@ constexpr qint64 MaxEmptyCanvas = qint64(1) << 24;
 
 int ReadFromFile(GifFileType *gif, GifByteType *buffer, int length)
 {
-    auto *file = static_cast<QFile *>(gif->UserData);
-    const qint64 n = file->read(reinterpret_cast<char *>(buffer), length);
+    auto *file = static_cast<TFileReader *>(gif->UserData);
+    const qint64 n = file->Read(buffer, length);
     return n < 0 ? 0 : int(n);
 }
 
@@ -61,11 +59,9 @@ struct GifCloser
 
 } // namespace
 
-void TGIFImage::LoadFromFile(const QString &fileName, QSize)
+void TGIFImage::LoadFromFile(const TPictureFile &picture, QSize)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EGIFException(QStringLiteral("Cannot read the GIF file"));
+    TFileReader file(picture);
 
     int error = 0;
     GifCloser handle;
@@ -123,7 +119,7 @@ void TGIFImage::LoadFromFile(const QString &fileName, QSize)
         // damaged. Around a frame, the canvas only holds transparent pixels:
         // a canvas far larger than the frame is refused too, so that a few
         // bytes cannot claim a picture of hundreds of megapixels.
-        const qint64 rest = file.size() - file.pos();
+        const qint64 rest = file.Size() - file.Pos();
         if (!DataCanHold(frameWidth * frameHeight, rest, 4096.0 / 1.5))
             throw EGIFException(TooLittleDataText(frameWidth, frameHeight, rest));
         if (width * height > std::max(frameWidth * frameHeight, MaxEmptyCanvas))

@@ -7,5 +7,5 @@ class TGIFImage : public TGraphicClone<TGIFImage>
 {
 public:
     // Throws EGIFException.
-    void LoadFromFile(const QString &fileName, QSize shownWithin) override;
+    void LoadFromFile(const TPictureFile &file, QSize shownWithin) override;
 };

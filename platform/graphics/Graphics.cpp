@@ -1,10 +1,14 @@
 #include "platform/graphics/Graphics.h"
 
 #include "platform/graphics/StandardFormats.h"
+#include "platform/system/FileName.h"
 
-#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <mutex>
@@ -151,21 +155,57 @@ TPicture &TPicture::operator=(const TPicture &other)
 
 TPicture::~TPicture() = default;
 
-void TPicture::LoadFromFile(const QString &fileName, QSize shownWithin)
+namespace {
+
+TPicture::Factory FactoryFor(const QString &fileName)
 {
     const QString extension = FileExtension(fileName);
-    const Factory factory = FindFactory(extension);
+    TPicture::Factory factory = FindFactory(extension);
     if (!factory)
         throw EInvalidGraphic(QStringLiteral("Extension de fichier image inconnue (.%1)").arg(extension));
+    return factory;
+}
 
-    const QFileInfo info(fileName);
-    QFile probe(fileName);
-    if (!info.isFile() || !probe.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Impossible d'ouvrir le fichier %1").arg(fileName));
-    probe.close();
+struct Descriptor
+{
+    int fd = -1;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+} // namespace
+
+void TPicture::LoadFromFile(const QString &fileName, QSize shownWithin)
+{
+    const Factory factory = FactoryFor(fileName);
+
+    // Opened without waiting (a FIFO would otherwise block here until a
+    // writer came), then kept only when it is a regular file.
+    const auto openError = [&] {
+        return EFOpenError(QStringLiteral("Impossible d'ouvrir le fichier %1").arg(DisplayFileName(fileName)));
+    };
+    Descriptor d;
+    d.fd = ::open(EncodeFileName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    struct stat st;
+    if (d.fd < 0 || ::fstat(d.fd, &st) != 0 || !S_ISREG(st.st_mode))
+        throw openError();
+    const int flags = ::fcntl(d.fd, F_GETFL);
+    if (flags == -1 || ::fcntl(d.fd, F_SETFL, flags & ~O_NONBLOCK) == -1)
+        throw openError();
 
     std::unique_ptr<TGraphic> graphic = factory();
-    graphic->LoadFromFile(fileName, shownWithin);
+    graphic->LoadFromFile(TPictureFile{d.fd, qint64(st.st_size), fileName}, shownWithin);
+    FGraphic = std::move(graphic);
+    Changed();
+}
+
+void TPicture::LoadFromOpenFile(const TPictureFile &file, QSize shownWithin)
+{
+    std::unique_ptr<TGraphic> graphic = FactoryFor(file.Name)();
+    graphic->LoadFromFile(file, shownWithin);
     FGraphic = std::move(graphic);
     Changed();
 }

@@ -75,6 +75,23 @@ public:
 inline constexpr qint64 MaxDecodePixels = VORTANE_MAX_DECODE_PIXELS;
 
 // ---------------------------------------------------------------------------
+// A picture file opened by the container and handed to a decoder. The
+// decoder reads the file through Descriptor alone (never by its name), so it
+// can also run where no path may be opened.
+struct TPictureFile
+{
+    // Open for reading on a regular file. The decoder may read and seek it
+    // (it starts from offset 0 whatever the offset it is handed at) but never
+    // closes it: its owner does.
+    int Descriptor = -1;
+    // The file's size in bytes when it was opened.
+    qint64 Size = 0;
+    // The file name as the caller gave it: for the decoder's messages and
+    // its choice by extension, never for opening.
+    QString Name;
+};
+
+// ---------------------------------------------------------------------------
 // A decoded picture. Width() and Height() are always the full picture's size;
 // Image() holds the pixels, which may be smaller than that after a
 // reduced-size load (see TPicture::LoadFromFile).
@@ -85,11 +102,11 @@ public:
 
     virtual std::unique_ptr<TGraphic> Clone() const = 0;
 
-    // Decodes the file (already known to exist and be readable). Throws the
-    // decoder's error. shownWithin, when valid, is the size the picture is
-    // meant to be shown within: the decoder may then decode at a reduced
-    // scale, as long as Image() still covers the picture fitted into that size.
-    virtual void LoadFromFile(const QString &fileName, QSize shownWithin) = 0;
+    // Decodes the open file. Throws the decoder's error. shownWithin, when
+    // valid, is the size the picture is meant to be shown within: the decoder
+    // may then decode at a reduced scale, as long as Image() still covers the
+    // picture fitted into that size.
+    virtual void LoadFromFile(const TPictureFile &file, QSize shownWithin) = 0;
 
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }
@@ -132,7 +149,7 @@ public:
     TBitmap(int width, int height); // a new bitmap is white, 24 bits per pixel
     explicit TBitmap(const QImage &image);
 
-    void LoadFromFile(const QString &fileName, QSize shownWithin) override;
+    void LoadFromFile(const TPictureFile &file, QSize shownWithin) override;
 
     // Resizes to width x height (white, 24 bits per pixel).
     void SetSize(int width, int height);
@@ -158,7 +175,12 @@ public:
     // cannot be opened, or the decoder's own error. A failed load leaves the
     // container holding what it held before. See TGraphic::LoadFromFile for
     // shownWithin.
+    // The file is opened by the bytes of its name (EncodeFileName), so that
+    // a name that is not valid UTF-8 opens too.
     void LoadFromFile(const QString &fileName, QSize shownWithin = QSize());
+    // The same with a file someone else opened (file.Name chooses the
+    // decoder and names the file in messages).
+    void LoadFromOpenFile(const TPictureFile &file, QSize shownWithin = QSize());
 
     void Assign(const TPicture &other);
     void Assign(const TGraphic *graphic); // copies; nullptr empties

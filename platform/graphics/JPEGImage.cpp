@@ -10,9 +10,6 @@
 
 #include "platform/graphics/DecodeSupport.h"
 
-#include <QFile>
-#include <QFileInfo>
-
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -20,7 +17,6 @@
 
 #include <jpeglib.h>
 #include <jerror.h>
-#include <libexif/exif-data.h>
 
 using namespace GraphicsDetail;
 
@@ -77,21 +73,11 @@ void ProgressMonitor(j_common_ptr cinfo)
     }
 }
 
-int ExifOrientation(j_decompress_ptr cinfo)
+int JpegOrientation(j_decompress_ptr cinfo)
 {
-    for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next) {
-        if (m->marker != JPEG_APP0 + 1 || m->data_length < 6 || std::memcmp(m->data, "Exif\0\0", 6) != 0)
-            continue;
-        ExifData *exif = exif_data_new_from_data(m->data, m->data_length);
-        if (!exif)
-            return 1;
-        int orientation = 1;
-        if (ExifEntry *entry = exif_data_get_entry(exif, EXIF_TAG_ORIENTATION))
-            if (entry->format == EXIF_FORMAT_SHORT && entry->components >= 1 && entry->size >= 2)
-                orientation = exif_get_short(entry->data, exif_data_get_byte_order(exif));
-        exif_data_unref(exif);
-        return (orientation >= 1 && orientation <= 8) ? orientation : 1;
-    }
+    for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next)
+        if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0)
+            return ExifOrientation(m->data, m->data_length);
     return 1;
 }
 
@@ -143,13 +129,13 @@ int TJPEGImage::ScaleDenominator(QSize fullUpright, QSize shownWithin)
     return 1;
 }
 
-void TJPEGImage::LoadFromFile(const QString &fileName, QSize shownWithin)
+void TJPEGImage::LoadFromFile(const TPictureFile &file, QSize shownWithin)
 {
     auto d = std::make_unique<Decoder>();
-    d->file = std::fopen(QFile::encodeName(fileName).constData(), "rb");
+    d->file = OpenStream(file);
     if (!d->file)
         ThrowCode(JERR_FILE_READ);
-    d->fileSize = QFileInfo(fileName).size();
+    d->fileSize = file.Size;
 
     jpeg_decompress_struct &cinfo = d->cinfo;
     cinfo.err = jpeg_std_error(&d->err.pub);
@@ -185,7 +171,7 @@ void TJPEGImage::LoadFromFile(const QString &fileName, QSize shownWithin)
             // keep it busy with hundreds of megapixels.
             outcome = TooLittleData;
         } else {
-            d->orientation = ExifOrientation(&cinfo);
+            d->orientation = JpegOrientation(&cinfo);
             const QSize upright = UprightSize(QSize(int(cinfo.image_width), int(cinfo.image_height)), d->orientation);
             d->scale = TJPEGImage::ScaleDenominator(upright, shownWithin);
             cinfo.scale_num = 1;

@@ -1,9 +1,11 @@
 // MagickCore (ImageMagick 6) for PCX, PSD, Targa and Photo CD.
 //
-// Safety: the coder is always named in the file name given to ImageMagick
-// ("PCX:/abs/path"), so a file's content never chooses another coder or an
-// external delegate, and the path is made absolute so that it can never be
-// read as a pipe ("|...") or a list ("@..."). The header is read first (a
+// Safety: ImageMagick reads the open file through a stream of its own
+// (ImageInfo->file) and never opens a path; the coder is always named in the
+// file name given to it ("PCX:picture"), so a file's content never chooses
+// another coder or an external delegate, and that name, only shown in
+// ImageMagick's messages, is a fixed word rather than the file's path, so it
+// can never be read as a pipe ("|...") or a list ("@..."). The header is read first (a
 // "ping") and a picture beyond MaxDecodePixels is refused before its pixels
 // are allocated; the process-wide resource limits (which the system's
 // ImageMagick policy may lower further) are set once.
@@ -20,12 +22,10 @@
 #include "platform/graphics/DecodeSupport.h"
 #include "platform/graphics/Graphics.h"
 
-#include <QFile>
-#include <QFileInfo>
-
 #include <magick/MagickCore.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <mutex>
@@ -64,6 +64,7 @@ struct Session
     ImageInfo *info = nullptr;
     ExceptionInfo *exception = nullptr;
     Image *image = nullptr;
+    std::FILE *stream = nullptr;
 
     Session()
     {
@@ -76,8 +77,12 @@ struct Session
             DestroyImageList(image);
         if (exception)
             DestroyExceptionInfo(exception);
-        if (info)
+        if (info) {
+            info->file = nullptr; // ours, closed below
             DestroyImageInfo(info);
+        }
+        if (stream)
+            std::fclose(stream);
     }
 };
 
@@ -102,17 +107,22 @@ QString Reason(const ExceptionInfo *exception)
 
 } // namespace
 
-QImage ReadWithMagick(const QString &fileName, const MagickRequest &request)
+QImage ReadWithMagick(const TPictureFile &file, const MagickRequest &request)
 {
     StartMagick();
-
-    const QByteArray name = QByteArray(request.coder) + ':' + QFile::encodeName(QFileInfo(fileName).absoluteFilePath());
-    if (name.size() >= MagickPathExtent)
-        Fail(request, QStringLiteral("file name too long"));
 
     Session s;
     if (!s.info || !s.exception)
         Fail(request, QStringLiteral("out of memory"));
+    if (request.contents.isEmpty()) {
+        s.stream = OpenStream(file);
+        if (!s.stream)
+            Fail(request, QStringLiteral("unreadable picture"));
+        s.info->file = s.stream;
+    } else {
+        SetImageInfoBlob(s.info, request.contents.constData(), size_t(request.contents.size()));
+    }
+    const QByteArray name = QByteArray(request.coder) + ":picture";
     std::memcpy(s.info->filename, name.constData(), size_t(name.size()) + 1);
     if (request.firstSceneOnly) {
         s.info->scene = 0;
@@ -134,6 +144,8 @@ QImage ReadWithMagick(const QString &fileName, const MagickRequest &request)
     }
     s.image = DestroyImageList(s.image);
     ClearMagickException(s.exception);
+    if (s.stream && std::fseek(s.stream, 0, SEEK_SET) != 0)
+        Fail(request, QStringLiteral("unreadable picture"));
 
     // Then the pixels.
     s.info->ping = MagickFalse;
@@ -144,19 +156,40 @@ QImage ReadWithMagick(const QString &fileName, const MagickRequest &request)
     const qint64 width = qint64(image->columns), height = qint64(image->rows);
     if (!SizeAllowed(width, height))
         throw EInvalidGraphic(TooLargeText(width, height));
-    if (image->colorspace != sRGBColorspace && image->colorspace != RGBColorspace)
+    if (request.storedColours)
+        image->colorspace = sRGBColorspace;
+    else if (image->colorspace != sRGBColorspace && image->colorspace != RGBColorspace)
         TransformImageColorspace(image, sRGBColorspace);
 
     QImage pixels(int(width), int(height), QImage::Format_ARGB32);
     if (pixels.isNull())
         Fail(request, QStringLiteral("out of memory"));
     // QImage's 32-bit pixels are B, G, R, A bytes in memory on a
-    // little-endian machine, A, R, G, B on a big-endian one.
-    const char *map = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? "BGRA" : "ARGB";
+    // little-endian machine, A, R, G, B on a big-endian one. A picture
+    // without alpha (matte) has no alpha values in MagickCore's pixels:
+    // the coders leave them unset, so exporting them would hand out
+    // uninitialised memory as transparency. It is exported with a pad byte,
+    // made opaque below.
+    const bool alpha = image->matte != MagickFalse && !request.opaque;
+    const char *map = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? (alpha ? "BGRA" : "BGRP") : (alpha ? "ARGB" : "PRGB");
     // Rows of a 32-bit QImage have no padding, so one call fills them all.
     if (!ExportImagePixels(image, 0, 0, size_t(width), size_t(height), map, CharPixel, pixels.bits(), s.exception))
         Fail(request, Reason(s.exception));
-    return FinishPixels(std::move(pixels));
+    if (!alpha) {
+        auto *p = reinterpret_cast<QRgb *>(pixels.bits());
+        for (qint64 i = 0, n = width * height; i < n; ++i)
+            p[i] |= 0xff000000u;
+        pixels.reinterpretAsFormat(QImage::Format_RGB32);
+    }
+    // The coders give the rows as stored and say in `orientation' how they
+    // lie (a Targa's origin, for one); the values are EXIF's. Some keep the
+    // file's EXIF block as a profile without reading its orientation
+    // (Photoshop's image resources): it is read here.
+    int orientation = request.orientation ? request.orientation : int(image->orientation);
+    if (orientation == UndefinedOrientation)
+        if (const StringInfo *exif = GetImageProfile(image, "exif"))
+            orientation = ExifOrientation(GetStringInfoDatum(exif), GetStringInfoLength(exif));
+    return FinishPixels(Upright(std::move(pixels), orientation));
 }
 
 } // namespace GraphicsDetail

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QString>
 
+struct TPictureFile;
+
 namespace GraphicsDetail {
 
 struct MagickRequest
@@ -12,6 +14,12 @@ struct MagickRequest
     const char *coder;        // ImageMagick's coder, always named: "PCX", "PSD", "TGA", "PCD"
     const char *kind;         // the format's name in messages
     bool firstSceneOnly;      // ask the coder for its first image only
+    // Fix-ups of the adapter on what the coder gives, where the adapter
+    // knows better (each adapter says why):
+    int orientation = 0;      // EXIF orientation of the stored picture; 0: as the coder says
+    bool opaque = false;      // the coder's alpha is not transparency: the picture is opaque
+    bool storedColours = false; // the pixels are the colours to show, whatever colour space the coder names
+    QByteArray contents{};    // when not empty, read in place of the file: its bytes amended
 };
 
 // Starts MagickCore for the process (once; later calls return at once).
@@ -19,6 +27,6 @@ void StartMagick();
 
 // The file's picture in the program's pixel formats. Throws EInvalidGraphic
 // with an English message.
-QImage ReadWithMagick(const QString &fileName, const MagickRequest &request);
+QImage ReadWithMagick(const TPictureFile &file, const MagickRequest &request);
 
 } // namespace GraphicsDetail

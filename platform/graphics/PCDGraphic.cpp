@@ -2,7 +2,7 @@
 
 #include "platform/graphics/MagickSupport.h"
 
-void TPCDGraphic::LoadFromFile(const QString &fileName, QSize)
+void TPCDGraphic::LoadFromFile(const TPictureFile &file, QSize)
 {
-    SetImage(GraphicsDetail::ReadWithMagick(fileName, {"PCD", "PCD", false}));
+    SetImage(GraphicsDetail::ReadWithMagick(file, {"PCD", "PCD", false}));
 }

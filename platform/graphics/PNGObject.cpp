@@ -7,14 +7,13 @@
 
 #include "platform/graphics/DecodeSupport.h"
 
-#include <QFile>
-
 #include <png.h>
 
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 using namespace GraphicsDetail;
 
@@ -24,7 +23,7 @@ struct Decoder
 {
     png_structp png = nullptr;
     png_infop info = nullptr;
-    QFile file;
+    std::unique_ptr<TFileReader> file;
     char message[256] = {};
     QImage image;
     png_uint_32 width = 0, height = 0;
@@ -42,17 +41,17 @@ struct Decoder
 void Warning(png_structp, png_const_charp) {}
 
 // True when every chunk up to IEND lies within the file, read from just after
-// the signature (where the file is left again). libpng allocates a chunk's
+// the signature. libpng allocates a chunk's
 // buffer from the length in its header before reading the data, so a few
 // bytes claiming a chunk of 2 GB would cost that much memory before the end
 // of the file is found.
-bool ChunksWithinFile(QFile &file)
+bool ChunksWithinFile(const TPictureFile &file)
 {
-    const qint64 size = file.size();
+    const qint64 size = file.Size;
     qint64 at = 8;
     bool ok = false;
     uchar head[8];
-    while (at + 12 <= size && file.seek(at) && file.read(reinterpret_cast<char *>(head), 8) == 8) {
+    while (at + 12 <= size && ReadAt(file, at, head, 8) == 8) {
         const qint64 length = qint64(head[0]) << 24 | qint64(head[1]) << 16 | qint64(head[2]) << 8 | head[3];
         if (at + 12 + length > size)
             break;
@@ -62,7 +61,7 @@ bool ChunksWithinFile(QFile &file)
         }
         at += 12 + length;
     }
-    return file.seek(8) && ok;
+    return ok;
 }
 
 // Largest buffer for one ancillary chunk (ICC profiles and texts are far
@@ -81,22 +80,20 @@ bool DataCanHold(png_uint_32 width, png_uint_32 height, int bitsPerPixel, qint64
 void Read(png_structp png, png_bytep out, png_size_t length)
 {
     auto *d = static_cast<Decoder *>(png_get_io_ptr(png));
-    if (d->file.read(reinterpret_cast<char *>(out), qint64(length)) != qint64(length))
+    if (d->file->Read(out, qint64(length)) != qint64(length))
         png_error(png, "Premature end of PNG data");
 }
 
 } // namespace
 
-void TPNGObject::LoadFromFile(const QString &fileName, QSize)
+void TPNGObject::LoadFromFile(const TPictureFile &file, QSize)
 {
     auto d = std::make_unique<Decoder>();
-    d->file.setFileName(fileName);
-    if (!d->file.open(QIODevice::ReadOnly))
-        throw EPNGError(QStringLiteral("Cannot read the PNG file"));
+    d->file = std::make_unique<TFileReader>(file);
     png_byte signature[8];
-    if (d->file.read(reinterpret_cast<char *>(signature), 8) != 8 || png_sig_cmp(signature, 0, 8) != 0)
+    if (d->file->Read(signature, 8) != 8 || png_sig_cmp(signature, 0, 8) != 0)
         throw EPNGError(QStringLiteral("Invalid PNG signature"));
-    if (!ChunksWithinFile(d->file))
+    if (!ChunksWithinFile(file))
         throw EPNGError(QStringLiteral("Premature end of PNG data"));
 
     d->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, d.get(), Error, Warning);
@@ -126,7 +123,7 @@ void TPNGObject::LoadFromFile(const QString &fileName, QSize)
         if (!SizeAllowed(d->width, d->height)) {
             outcome = TooLarge;
         } else if (!DataCanHold(d->width, d->height, png_get_bit_depth(png, info) * png_get_channels(png, info),
-                                d->file.size())) {
+                                file.Size)) {
             outcome = TooLittleData;
         } else {
             const int colorType = png_get_color_type(png, info);
@@ -165,7 +162,7 @@ void TPNGObject::LoadFromFile(const QString &fileName, QSize)
     if (outcome == TooLarge)
         throw EPNGError(TooLargeText(d->width, d->height));
     if (outcome == TooLittleData)
-        throw EPNGError(TooLittleDataText(d->width, d->height, d->file.size()));
+        throw EPNGError(TooLittleDataText(d->width, d->height, file.Size));
     if (outcome != Decoded)
         throw EPNGError(QString::fromLatin1(d->message));
     SetImage(FinishPixels(std::move(d->image)));

@@ -7,5 +7,5 @@ class TPNGObject : public TGraphicClone<TPNGObject>
 {
 public:
     // Throws EPNGError with libpng's English message.
-    void LoadFromFile(const QString &fileName, QSize shownWithin) override;
+    void LoadFromFile(const TPictureFile &file, QSize shownWithin) override;
 };

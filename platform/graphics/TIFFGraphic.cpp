@@ -8,15 +8,18 @@
 
 #include "platform/graphics/DecodeSupport.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "platform/system/FileName.h"
 
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace GraphicsDetail;
 
@@ -45,6 +48,60 @@ int OnWarning(TIFF *, void *, const char *, const char *, va_list)
     return 1;
 }
 
+// libtiff's file access, on the descriptor the load was given: libtiff's
+// own descriptor procedures would close it with the handle.
+struct Source
+{
+    int fd;
+    qint64 size;
+};
+
+tmsize_t ReadProc(thandle_t h, void *buffer, tmsize_t n)
+{
+    auto *source = static_cast<Source *>(h);
+    auto *p = static_cast<char *>(buffer);
+    tmsize_t done = 0;
+    while (done < n) {
+        const ssize_t got = ::read(source->fd, p + done, size_t(n - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return done > 0 ? done : -1;
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+tmsize_t WriteProc(thandle_t, void *, tmsize_t)
+{
+    return -1;
+}
+
+toff_t SeekProc(thandle_t h, toff_t offset, int whence)
+{
+    const off_t at = ::lseek(static_cast<Source *>(h)->fd, off_t(offset), whence);
+    return at < 0 ? toff_t(-1) : toff_t(at);
+}
+
+int CloseProc(thandle_t)
+{
+    return 0; // the descriptor is the caller's
+}
+
+toff_t SizeProc(thandle_t h)
+{
+    return toff_t(static_cast<Source *>(h)->size);
+}
+
+int MapProc(thandle_t, void **, toff_t *)
+{
+    return 0; // never mapped: a file shrinking under us cannot fault
+}
+
+void UnmapProc(thandle_t, void *, toff_t) {}
+
 struct Handle
 {
     TIFFOpenOptions *options = nullptr;
@@ -72,6 +129,28 @@ QString WithReason(const char *prefix, const char *reason)
     return QStringLiteral("%1: %2.").arg(QLatin1String(prefix), text);
 }
 
+// The picture read scanline by scanline (at least lineBytes bytes each, 4
+// more readable past them) and turned into pixels by toPixels(line, out);
+// a null image when the scanlines are shorter.
+template <class ToPixels>
+QImage ReadByScanline(TIFF *tif, uint32_t width, uint32_t height, const Messages &messages, tmsize_t lineBytes,
+                      ToPixels toPixels)
+{
+    const tmsize_t lineSize = TIFFScanlineSize(tif);
+    if (lineSize < lineBytes)
+        return QImage();
+    std::vector<uint8_t> line(size_t(lineSize) + 4);
+    QImage image(int(width), int(height), QImage::Format_RGB32);
+    if (image.isNull())
+        Fail(QStringLiteral("Out of memory reading a TIFF picture."));
+    for (uint32_t y = 0; y < height; ++y) {
+        if (TIFFReadScanline(tif, line.data(), y, 0) < 0 || messages.failed)
+            Fail(messages.first[0] ? WithReason("Invalid TIFF file", messages.first) : QStringLiteral("Invalid TIFF file."));
+        toPixels(line.data(), reinterpret_cast<QRgb *>(image.scanLine(int(y))));
+    }
+    return image;
+}
+
 // A strip-organised, interleaved CMYK picture of 16 bits a sample (an extra
 // alpha sample is ignored); a null image when the file is not one.
 QImage ReadCmyk16(TIFF *tif, uint32_t width, uint32_t height, const Messages &messages)
@@ -85,24 +164,65 @@ QImage ReadCmyk16(TIFF *tif, uint32_t width, uint32_t height, const Messages &me
     if (photometric != PHOTOMETRIC_SEPARATED || bits != 16 || samples < 4 || samples > 5
         || planar != PLANARCONFIG_CONTIG || inkset != INKSET_CMYK || TIFFIsTiled(tif))
         return QImage();
-    const tmsize_t lineSize = TIFFScanlineSize(tif);
-    if (lineSize < tmsize_t(width) * samples * 2)
-        return QImage();
-    std::vector<uint16_t> line(size_t(lineSize + 1) / 2);
-    QImage image(int(width), int(height), QImage::Format_RGB32);
-    if (image.isNull())
-        Fail(QStringLiteral("Out of memory reading a TIFF picture."));
-    for (uint32_t y = 0; y < height; ++y) {
-        if (TIFFReadScanline(tif, line.data(), y, 0) < 0 || messages.failed)
-            Fail(messages.first[0] ? WithReason("Invalid TIFF file", messages.first) : QStringLiteral("Invalid TIFF file."));
-        QRgb *out = reinterpret_cast<QRgb *>(image.scanLine(int(y)));
+    return ReadByScanline(tif, width, height, messages, tmsize_t(width) * samples * 2,
+                          [&](const uint8_t *bytes, QRgb *out) {
         for (uint32_t x = 0; x < width; ++x) {
-            const uint16_t *p = &line[size_t(x) * samples];
+            uint16_t p[4];
+            std::memcpy(p, bytes + size_t(x) * samples * 2, sizeof p);
             const int k = 255 - (p[3] >> 8);
             out[x] = qRgb((255 - (p[0] >> 8)) * k / 255, (255 - (p[1] >> 8)) * k / 255, (255 - (p[2] >> 8)) * k / 255);
         }
-    }
-    return image;
+    });
+}
+
+// A strip-organised grey picture of a depth libtiff's RGBA interface does
+// not take (it takes 1, 2, 4, 8 and 16 bits): 12-bit samples, as scanners
+// and medical and astronomical cameras write them, 32-bit integers, and any
+// other depth up to 32 bits, unsigned. Scaled to 8 bits, rounded. A null
+// image when the file is not one.
+QImage ReadDeepGrey(TIFF *tif, uint32_t width, uint32_t height, const Messages &messages)
+{
+    uint16_t photometric = 0, bits = 0, samples = 0, planar = PLANARCONFIG_CONTIG, format = SAMPLEFORMAT_UINT;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
+    if ((photometric != PHOTOMETRIC_MINISBLACK && photometric != PHOTOMETRIC_MINISWHITE) || bits < 1 || bits > 32
+        || samples < 1 || (samples > 1 && planar != PLANARCONFIG_CONTIG) || format != SAMPLEFORMAT_UINT
+        || TIFFIsTiled(tif))
+        return QImage();
+    const uint64_t top = (uint64_t(1) << bits) - 1;
+    const bool inverted = photometric == PHOTOMETRIC_MINISWHITE;
+    return ReadByScanline(tif, width, height, messages, (tmsize_t(width) * samples * bits + 7) / 8,
+                          [&](const uint8_t *line, QRgb *out) {
+        for (uint32_t x = 0; x < width; ++x) {
+            // The first sample of the pixel. libtiff has put 16- and 32-bit
+            // samples in the machine's byte order; other depths are packed
+            // from the most significant bit.
+            const uint64_t index = uint64_t(x) * samples;
+            uint64_t v;
+            if (bits == 32) {
+                uint32_t w;
+                std::memcpy(&w, &line[index * 4], 4);
+                v = w;
+            } else if (bits == 16) {
+                uint16_t w;
+                std::memcpy(&w, &line[index * 2], 2);
+                v = w;
+            } else {
+                const uint64_t bit = index * bits;
+                uint64_t window = 0; // the 5 bytes from the sample's first one
+                for (int i = 0; i < 5; ++i)
+                    window = window << 8 | line[size_t(bit / 8) + size_t(i)];
+                v = (window >> (40 - bit % 8 - bits)) & top;
+            }
+            int grey = int((v * 255 + top / 2) / top);
+            if (inverted)
+                grey = 255 - grey;
+            out[x] = qRgb(grey, grey, grey);
+        }
+    });
 }
 
 // The bytes of coded picture data the file holds: the strips' or tiles'
@@ -179,7 +299,7 @@ bool DataPlausible(TIFF *tif, uint32_t width, uint32_t height, qint64 fileSize, 
 
 } // namespace
 
-void TTIFFGraphic::LoadFromFile(const QString &fileName, QSize)
+void TTIFFGraphic::LoadFromFile(const TPictureFile &file, QSize)
 {
     Messages messages;
     Handle h;
@@ -193,7 +313,11 @@ void TTIFFGraphic::LoadFromFile(const QString &fileName, QSize)
     TIFFOpenOptionsSetMaxSingleMemAlloc(h.options, tmsize_t(MaxDecodePixels) * 4);
 
     // "m": read, not map, so that a file shrinking under us cannot fault.
-    h.tif = TIFFOpenExt(QFile::encodeName(fileName).constData(), "rm", h.options);
+    Source source{file.Descriptor, file.Size};
+    if (::lseek(file.Descriptor, 0, SEEK_SET) != 0)
+        Fail(QStringLiteral("Invalid TIFF file."));
+    h.tif = TIFFClientOpenExt(EncodeFileName(file.Name).constData(), "rm", &source, ReadProc, WriteProc, SeekProc,
+                              CloseProc, SizeProc, MapProc, UnmapProc, h.options);
     if (!h.tif)
         Fail(QStringLiteral("Invalid TIFF file."));
     TIFF *tif = h.tif;
@@ -205,20 +329,23 @@ void TTIFFGraphic::LoadFromFile(const QString &fileName, QSize)
     if (!SizeAllowed(width, height))
         Fail(TooLargeText(width, height));
     qint64 coded = 0;
-    if (!DataPlausible(tif, width, height, QFileInfo(fileName).size(), &coded))
+    if (!DataPlausible(tif, width, height, file.Size, &coded))
         Fail(WithReason("Invalid TIFF file", TooLittleDataText(width, height, coded).toLatin1().constData()));
 
     char reason[1024] = {};
     TIFFRGBAImage rgba;
     if (!TIFFRGBAImageOK(tif, reason) || !TIFFRGBAImageBegin(&rgba, tif, 1, reason)) {
-        // libtiff's RGBA interface takes CMYK at 8 bits only; 16-bit CMYK
-        // is read here.
-        QImage cmyk = ReadCmyk16(tif, width, height, messages);
-        if (cmyk.isNull())
+        // libtiff's RGBA interface takes CMYK at 8 bits only, and grey at 1,
+        // 2, 4, 8 and 16 bits; 16-bit CMYK and grey of other depths are
+        // read here.
+        QImage own = ReadCmyk16(tif, width, height, messages);
+        if (own.isNull())
+            own = ReadDeepGrey(tif, width, height, messages);
+        if (own.isNull())
             Fail(WithReason("Unsupported TIFF file", reason));
         uint16_t orientation = ORIENTATION_TOPLEFT;
         TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
-        SetImage(FinishPixels(Upright(std::move(cmyk), orientation)));
+        SetImage(FinishPixels(Upright(std::move(own), orientation)));
         return;
     }
     // Asking for the file's own orientation gives the rows as stored; the

@@ -8,5 +8,5 @@ class TTIFFGraphic : public TGraphicClone<TTIFFGraphic>
 {
 public:
     // Throws EInvalidGraphic ("Invalid TIFF file." ...).
-    void LoadFromFile(const QString &fileName, QSize shownWithin) override;
+    void LoadFromFile(const TPictureFile &file, QSize shownWithin) override;
 };

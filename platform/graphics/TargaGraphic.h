@@ -8,5 +8,5 @@ class TTargaGraphic : public TGraphicClone<TTargaGraphic>
 {
 public:
     // Throws EInvalidGraphic with an English message.
-    void LoadFromFile(const QString &fileName, QSize shownWithin) override;
+    void LoadFromFile(const TPictureFile &file, QSize shownWithin) override;
 };

@@ -7,6 +7,8 @@
 // lives between a setjmp and a longjmp.
 #include "platform/graphics/ThumbnailCache.h"
 
+#include "platform/system/FileName.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -117,7 +119,7 @@ ReadOutcome ReadEntry(const QString &path, const TThumbnailSource &source, bool 
                       bool thumbnailIfNoPrivate, TThumbnailEntry &entry)
 {
     Reader r;
-    r.file = std::fopen(QFile::encodeName(path).constData(), "rbe");
+    r.file = std::fopen(TThumbnailCache::PathBytes(path).constData(), "rbe");
     if (!r.file)
         return ReadOutcome::Missing;
     png_byte signature[8];
@@ -246,7 +248,7 @@ TThumbnailCache TThumbnailCache::FromEnvironment()
     const QByteArray off = qgetenv("VORTANE_NO_THUMBNAIL_CACHE");
     if (!off.isEmpty() && off != "0")
         return TThumbnailCache();
-    QString base = QFile::decodeName(qgetenv("XDG_CACHE_HOME"));
+    QString base = DecodeFileName(qgetenv("XDG_CACHE_HOME"));
     // The standard asks for an absolute path; anything else is ignored.
     if (base.isEmpty() || !QDir::isAbsolutePath(base))
         base = QDir::homePath() + QStringLiteral("/.cache");
@@ -255,7 +257,7 @@ TThumbnailCache TThumbnailCache::FromEnvironment()
 
 QByteArray TThumbnailCache::PathBytes(const QString &path)
 {
-    return QFile::encodeName(path);
+    return EncodeFileName(path);
 }
 
 QByteArray TThumbnailCache::FileUri(const QByteArray &pathBytes)

@@ -93,7 +93,8 @@ public:
     // file:// followed by the path's bytes, every byte other than letters,
     // digits and !$&'()*+,-./:=@_~ written as %XX.
     static QByteArray FileUri(const QByteArray &pathBytes);
-    // The bytes a path names on the file system.
+    // The bytes a path names on the file system (names that are not UTF-8
+    // included, see platform/system/FileName.h).
     static QByteArray PathBytes(const QString &path);
 
 private:

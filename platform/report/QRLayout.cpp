@@ -129,3 +129,19 @@ TQRPicturePlacement QRPlacePicture(const QRect &box, QSize picture, QSize design
     result.Clip = true;
     return result;
 }
+
+double QRPictureDpi(double deviceDpi)
+{
+    return std::min(deviceDpi, QRMaxPictureDpi);
+}
+
+QSize QRPictureSize(QSize deviceSize, double deviceDpi)
+{
+    if (deviceSize.isEmpty() || deviceDpi <= QRMaxPictureDpi)
+        return deviceSize;
+    // The margin keeps exact quotients (1712 at 1200 dpi is 428) from
+    // dropping a pixel to rounding.
+    const double scale = QRMaxPictureDpi / deviceDpi;
+    auto side = [scale](int pixels) { return std::max(1, int(std::floor(pixels * scale + 1e-9))); };
+    return QSize(side(deviceSize.width()), side(deviceSize.height()));
+}

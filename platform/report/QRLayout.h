@@ -76,3 +76,15 @@ struct TQRPicturePlacement
 // device's dots per inch.
 TQRPicturePlacement QRPlacePicture(const QRect &box, QSize picture, QSize design, bool center,
                                    bool stretch, double screenPPI, double dpi);
+
+// The pictures' own resolution on the device. A picture is sent to a printer
+// with no more pixels than it needs at 300 pixels per inch over the place it
+// is drawn in, or the device's resolution where that is lower: more is not
+// seen on paper and only makes the job large and slow.
+inline constexpr double QRMaxPictureDpi = 300;
+double QRPictureDpi(double deviceDpi);
+
+// The largest pixel size a picture drawn over deviceSize device pixels of a
+// device of deviceDpi is sent with: the place at QRPictureDpi, each side
+// truncated (never more than 300 pixels per inch), at least 1.
+QSize QRPictureSize(QSize deviceSize, double deviceDpi);

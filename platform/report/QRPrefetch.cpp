@@ -12,10 +12,10 @@ class TReducedGraphic : public TGraphicClone<TReducedGraphic>
 {
 public:
     TReducedGraphic(QImage image, int fullWidth, int fullHeight) { SetImage(std::move(image), fullWidth, fullHeight); }
-    void LoadFromFile(const QString &fileName, QSize shownWithin) override
+    void LoadFromFile(const TPictureFile &file, QSize shownWithin) override
     {
         TPicture picture;
-        picture.LoadFromFile(fileName, shownWithin);
+        picture.LoadFromOpenFile(file, shownWithin);
         if (const TGraphic *g = picture.Graphic())
             SetImage(g->Image(), g->Width(), g->Height());
     }

@@ -4,7 +4,9 @@
 #include "platform/report/QuickRpt.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QFileDialog>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
 #include <QPageSize>
@@ -16,6 +18,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 std::function<void(TQRStandardPreview &)> TQRStandardPreview::ShowHook;
 std::function<QString(QWidget *)> TQRStandardPreview::SaveFileNameHook;
@@ -43,6 +47,19 @@ void SetUpPaper(QPrinter &printer, const TQRPageStore &pages)
     const QSizeF portrait = landscape ? paper.transposed() : paper;
     printer.setPageSize(QPageSize(QPageSize::id(portrait, QPageSize::Millimeter, QPageSize::FuzzyMatch)));
     printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+}
+
+// Whether the print dialog's answer is grey by the user's choice. Choosing a
+// printer that Qt knows no colour for (a queue without a printer description)
+// turns the dialog's printer grey by itself: that is the queue's default, not
+// the user's choice, and the reports stay in colour there.
+bool ChoseGrey(const QPrinter &setup)
+{
+    if (setup.colorMode() != QPrinter::GrayScale)
+        return false;
+    if (setup.outputFormat() != QPrinter::NativeFormat)
+        return true;
+    return QPrinterInfo(setup).supportedColorModes().contains(QPrinter::Color);
 }
 
 } // namespace
@@ -95,6 +112,8 @@ TQRStandardPreview::TQRStandardPreview(TQuickRep *report, std::shared_ptr<const 
     SaveBtn = add(QStringLiteral("Enregistrer"), QStringLiteral("Enregistrer les pages en PDF"), &TQRStandardPreview::SaveReport);
     ToolBar->addSeparator();
     CloseBtn = ToolBar->addAction(QStringLiteral("&Fermer"));
+    // A tool bar's button has no mnemonic of its own: Alt+F is its shortcut.
+    CloseBtn->setShortcut(QKeySequence::mnemonic(CloseBtn->text()));
     connect(CloseBtn, &QAction::triggered, this, &QDialog::accept);
 
     connect(PreviewWidget, &QPrintPreviewWidget::paintRequested, this,
@@ -104,6 +123,16 @@ TQRStandardPreview::TQRStandardPreview(TQuickRep *report, std::shared_ptr<const 
 }
 
 TQRStandardPreview::~TQRStandardPreview() = default;
+
+double TQRStandardPreview::PageResolution(const QWidget *parent, double atLeast)
+{
+    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return atLeast;
+    return std::max(atLeast, screen->logicalDotsPerInch() * screen->devicePixelRatio());
+}
+
+double TQRStandardPreview::PageDensity() const { return FPages->Resolution; }
 
 void TQRStandardPreview::PaintPages(QPrinter *printer)
 {
@@ -177,6 +206,7 @@ void TQRStandardPreview::PrinterSetup()
     }
     setup.setCopyCount(std::max(1, s.Copies));
     setup.setPageOrientation(s.Orientation);
+    setup.setColorMode(s.Grayscale ? QPrinter::GrayScale : QPrinter::Color);
     if (s.FirstPage > 0 || s.LastPage > 0) {
         setup.setPrintRange(QPrinter::PageRange);
         setup.setFromTo(std::max(1, s.FirstPage), std::max(std::max(1, s.FirstPage), s.LastPage));
@@ -195,6 +225,7 @@ void TQRStandardPreview::PrinterSetup()
     }
     s.Copies = setup.copyCount();
     s.Orientation = setup.pageLayout().orientation();
+    s.Grayscale = ChoseGrey(setup);
     if (setup.printRange() == QPrinter::PageRange) {
         s.FirstPage = setup.fromPage();
         s.LastPage = setup.toPage();

@@ -29,6 +29,15 @@ public:
     // error box once the window is up.
     void Run(std::exception_ptr runError = nullptr);
 
+    // Dots per inch at which a preview's pages are produced: the store's
+    // own (at least) or the density at which this window shows a page at
+    // 100 % on the screen it opens on (logical dots per inch times the
+    // device pixel ratio), whichever is finer, so that the pictures of the
+    // pages are sharp on a high-density screen.
+    static double PageResolution(const QWidget *parent, double atLeast);
+    // Dots per inch of the pages shown.
+    double PageDensity() const;
+
     int PageCount() const;
     int CurrentPage() const; // from 1; 0 without pages
 

@@ -1,12 +1,16 @@
 #include "platform/report/QuickRpt.h"
 
+#include "platform/graphics/JPEGImage.h"
+#include "platform/graphics/PCDGraphic.h"
 #include "platform/report/QRPrev.h"
+#include "platform/report/QRSerialWorker.h"
 
 #include <QCoreApplication>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPageSize>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
@@ -44,6 +48,27 @@ int ExecPrinterDialog(QDialog &dialog)
 }
 
 // --------------------------------------------------------------------------- design
+
+bool QRLosslessPicture(TQRImageCoding coding, const TGraphic *graphic)
+{
+    switch (coding) {
+    case TQRImageCoding::Lossless:
+        return true;
+    case TQRImageCoding::Photo:
+        return false;
+    case TQRImageCoding::Auto:
+        break;
+    }
+    return !dynamic_cast<const TJPEGImage *>(graphic) && !dynamic_cast<const TPCDGraphic *>(graphic);
+}
+
+TQRImageCoding QRCodingForFile(const QString &fileName)
+{
+    const QString extension = FileExtension(fileName).toLower();
+    const bool photo = extension == QLatin1String("jpg") || extension == QLatin1String("jpeg") ||
+                       extension == QLatin1String("pcd");
+    return photo ? TQRImageCoding::Photo : TQRImageCoding::Lossless;
+}
 
 TQRImageAdapter::TQRImageAdapter()
 {
@@ -83,10 +108,12 @@ void TQRPageStore::PaintPage(QPainter &painter, int index, double dpi) const
     for (const TQRPageItem &item : Pages[size_t(index)]) {
         if (!item.Clip.isNull())
             painter.setClipRect(item.Clip);
-        if (item.Image.isNull())
+        if (item.Image.isNull()) {
             painter.fillRect(item.Target, Qt::white);
-        else
+        } else {
+            painter.setRenderHint(QPainter::LosslessImageRendering, item.Lossless);
             painter.drawImage(item.Target, item.Image);
+        }
         if (!item.Clip.isNull())
             painter.setClipping(false);
     }
@@ -97,45 +124,48 @@ void TQRPageStore::PaintPage(QPainter &painter, int index, double dpi) const
 
 namespace {
 
-// The picture as it is drawn: no larger than its place on the device, so
-// that no more pixels than the device shows go to the printer or the store.
-QImage ForDevice(const QImage &image, QSize target)
+// The picture as it is sent: no more pixels than within (its place on the
+// device at the pictures' resolution); a smaller picture is sent as it is.
+QImage ForDevice(const QImage &image, QSize within)
 {
-    if (target.isEmpty() || (image.width() <= target.width() && image.height() <= target.height()))
+    if (within.isEmpty() || (image.width() <= within.width() && image.height() <= within.height()))
         return image;
     // Smooth scaling needs true colour: palette and one-bit pictures are
     // turned into it first.
     const QImage source = image.depth() >= 24 ? image
                           : image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
                                                                           : QImage::Format_RGB32);
-    return source.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return source.scaled(within, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+// Prints through a QPrinter. The painting itself (scaling the pictures,
+// encoding them into the job, writing it and handing it to the print system)
+// runs on a thread of its own, in order; the report's thread only waits for
+// it where it must, letting its events through meanwhile.
 class TPrinterSink : public TQRPageSink
 {
 public:
     TPrinterSink(QPrinter &printer, const TQRPrinterSettings &settings)
         : FPrinter(printer)
+        , FResolution(printer.resolution())
         , FFirst(settings.FirstPage)
         , FLast(settings.LastPage)
     {
     }
-    ~TPrinterSink() override
-    {
-        if (FPainter.isActive())
-            FPainter.end();
-    }
 
-    double Resolution() const override { return FPrinter.resolution(); }
+    double Resolution() const override { return FResolution; }
 
     void BeginPage(int page) override
     {
         FActive = (FFirst <= 0 || page >= FFirst) && (FLast <= 0 || page <= FLast);
         if (!FActive)
             return;
-        if (!FPainter.isActive()) {
+        if (!FStarted) {
             // The print job starts with its first page.
-            if (!FPainter.begin(&FPrinter)) {
+            bool began = false;
+            FWorker.Post([this, &began] { began = FPainter.begin(&FPrinter); });
+            FWorker.Wait();
+            if (!began) {
                 FActive = false;
                 const QString where = FPrinter.outputFormat() == QPrinter::PdfFormat
                                           ? FPrinter.outputFileName()
@@ -144,44 +174,56 @@ public:
             }
             FStarted = true;
         } else {
-            FPrinter.newPage();
+            FWorker.Post([this] { FPrinter.newPage(); });
         }
     }
     void EndPage() override {}
     void Finish() override
     {
-        if (FPainter.isActive())
-            FPainter.end(); // hands the last page to the printer
+        // Hands the last page to the printer.
+        FWorker.Post([this] {
+            if (FPainter.isActive())
+                FPainter.end();
+        });
+        FWorker.Wait();
     }
     void FillWhite(const QRect &box) override
     {
         if (FActive)
-            FPainter.fillRect(box, Qt::white);
+            FWorker.Post([this, box] { FPainter.fillRect(box, Qt::white); });
     }
-    void DrawImage(const QRect &target, const QImage &image, const QRect &clip) override
+    void DrawImage(const QRect &target, const QImage &image, const QRect &clip, bool lossless) override
     {
         if (!FActive)
             return;
-        if (!clip.isNull())
-            FPainter.setClipRect(clip);
-        if (image.size() == target.size()) {
-            FPainter.drawImage(target.topLeft(), image);
-        } else {
-            FPainter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-            FPainter.drawImage(target, image);
-        }
-        if (!clip.isNull())
-            FPainter.setClipping(false);
+        const QSize within = QRPictureSize(target.size(), FResolution);
+        FWorker.Post([this, target, image, clip, lossless, within] {
+            const QImage sent = ForDevice(image, within);
+            if (!clip.isNull())
+                FPainter.setClipRect(clip);
+            FPainter.setRenderHint(QPainter::LosslessImageRendering, lossless);
+            if (sent.size() == target.size()) {
+                FPainter.drawImage(target.topLeft(), sent);
+            } else {
+                FPainter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+                FPainter.drawImage(target, sent);
+            }
+            if (!clip.isNull())
+                FPainter.setClipping(false);
+        });
     }
     bool Started() const { return FStarted; }
 
 private:
     QPrinter &FPrinter;
     QPainter FPainter;
+    const double FResolution;
     int FFirst;
     int FLast;
     bool FActive = false;
     bool FStarted = false;
+    // Last, so that it has run everything posted before the rest goes.
+    TQRSerialWorker FWorker;
 };
 
 class TStoreSink : public TQRPageSink
@@ -193,10 +235,11 @@ public:
     void EndPage() override {}
     void Finish() override {}
     void FillWhite(const QRect &box) override { FStore.Pages.back().push_back({box, QRect(), QImage()}); }
-    void DrawImage(const QRect &target, const QImage &image, const QRect &clip) override
+    void DrawImage(const QRect &target, const QImage &image, const QRect &clip, bool lossless) override
     {
-        QImage kept = image.hasAlphaChannel() ? image : image.convertToFormat(QImage::Format_RGB888);
-        FStore.Pages.back().push_back({target, clip, std::move(kept)});
+        const QImage sent = ForDevice(image, QRPictureSize(target.size(), FStore.Resolution));
+        QImage kept = sent.hasAlphaChannel() ? sent : sent.convertToFormat(QImage::Format_RGB888);
+        FStore.Pages.back().push_back({target, clip, std::move(kept), lossless});
     }
 
 private:
@@ -269,6 +312,11 @@ QSize TQuickRep::DeviceBoxSize(const TQRImageAdapter &box) const
     return QRDeviceRect(box.Bounds, FRunResolution).size();
 }
 
+QSize TQuickRep::PictureBoxSize(const TQRImageAdapter &box) const
+{
+    return QRPictureSize(DeviceBoxSize(box), FRunResolution);
+}
+
 void TQuickRep::ConfigurePrinter(QPrinter &printer) const
 {
     const TQRPrinterSettings &s = PrinterSettings;
@@ -288,6 +336,18 @@ void TQuickRep::ConfigurePrinter(QPrinter &printer) const
     }
     if (s.Resolution > 0)
         printer.setResolution(s.Resolution);
+    // After the printer is chosen, which would set its own default (and a
+    // queue without a printer description counts as grey).
+    printer.setColorMode(s.Grayscale ? QPrinter::GrayScale : QPrinter::Color);
+    if (printer.outputFormat() == QPrinter::NativeFormat) {
+        // The print system is told too, so that a queue whose default is
+        // monochrome prints the job as it is. (The CUPS options of Qt's CUPS
+        // print engine, a key of its own.)
+        const auto cupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+        printer.printEngine()->setProperty(
+            cupsOptions, QStringList{QStringLiteral("print-color-mode"),
+                                     s.Grayscale ? QStringLiteral("monochrome") : QStringLiteral("color")});
+    }
     const QSizeF paper(Page.PaperWidth / 10.0, Page.PaperLength / 10.0);
     printer.setPageSize(QPageSize(QPageSize::id(paper, QPageSize::Millimeter, QPageSize::FuzzyMatch)));
     printer.setPageOrientation(s.Orientation);
@@ -353,6 +413,7 @@ void TQuickRep::Preview()
     if (FRunning)
         return;
     auto store = std::make_shared<TQRPageStore>();
+    store->Resolution = TQRStandardPreview::PageResolution(parentWidget(), store->Resolution);
     const std::exception_ptr error = ProduceInto(*store);
     TQRStandardPreview preview(this, store, parentWidget());
     preview.Run(error);
@@ -446,7 +507,7 @@ void TQuickRep::DrawBand(TQRPageSink &sink, const TQRBand &band, const TQRBandPl
         }
         if (placement.Target.isEmpty())
             continue;
-        sink.DrawImage(placement.Target, ForDevice(picture.Graphic()->Image(), placement.Target.size()),
-                       placement.Clip ? box : QRect());
+        sink.DrawImage(placement.Target, picture.Graphic()->Image(), placement.Clip ? box : QRect(),
+                       QRLosslessPicture(image->Coding, picture.Graphic()));
     }
 }

@@ -34,6 +34,19 @@ int ExecPrinterDialog(QDialog &dialog);
 // it; its answer is the dialog's result.
 extern std::function<int(QDialog &)> PrinterDialogResponder;
 
+// How a picture box's pixels go to a printer: Lossless keeps every pixel as it
+// is (pictures of few colours or sharp edges); Photo lets them be stored as a
+// high-quality JPEG, which is far smaller for photographs; Auto chooses by the
+// picture's decoder (see QRLosslessPicture).
+enum class TQRImageCoding { Auto, Lossless, Photo };
+
+// Whether a picture is sent losslessly: Auto is Photo for the decoders of
+// photographs (JPEG, Photo CD) and Lossless for every other picture.
+bool QRLosslessPicture(TQRImageCoding coding, const TGraphic *graphic);
+// The coding of a picture loaded from fileName: Photo for the extensions of
+// photographs (jpg, jpeg, pcd), Lossless for the others.
+TQRImageCoding QRCodingForFile(const QString &fileName);
+
 // ---------------------------------------------------------------------------
 // A picture box. Positions and sizes are tenths of a millimetre within its band.
 class TQRImageAdapter
@@ -48,6 +61,7 @@ public:
     QColor Color = Qt::white;
     QRectF Bounds; // in the band, tenths of a millimetre
     QSize DesignSize{105, 105}; // in screen pixels
+    TQRImageCoding Coding = TQRImageCoding::Auto;
 
     // Sets the design: position and size in millimetres and size in screen pixels.
     void SetBounds(double leftMM, double topMM, double widthMM, double heightMM, QSize designPixels);
@@ -91,6 +105,9 @@ struct TQRPrinterSettings
     QString OutputFileName;
     // Dots per inch to print at; 0 keeps the printer's own resolution.
     int Resolution = 0;
+    // Grey only when the user chose it in the printer set-up; a printer's
+    // own default never makes the reports grey.
+    bool Grayscale = false;
 };
 
 // One drawing of a produced page, in the store's device pixels.
@@ -99,6 +116,7 @@ struct TQRPageItem
     QRect Target;
     QRect Clip; // null: no clipping
     QImage Image; // null: a white fill of Target
+    bool Lossless = true; // Image is drawn keeping every pixel (else JPEG is allowed)
 };
 
 // The produced pages of a preview.
@@ -124,7 +142,10 @@ public:
     // Ends the run; the pages produced so far are complete.
     virtual void Finish() = 0;
     virtual void FillWhite(const QRect &box) = 0;
-    virtual void DrawImage(const QRect &target, const QImage &image, const QRect &clip) = 0;
+    // Draws image stretched over target, clipped to clip unless it is null.
+    // The sink sends no more of its pixels than QRPictureSize allows;
+    // lossless keeps them exactly.
+    virtual void DrawImage(const QRect &target, const QImage &image, const QRect &clip, bool lossless) = 0;
 };
 
 class TQuickRep : public QWidget
@@ -173,6 +194,9 @@ public:
     // A picture box's rectangle on the device of the current run, for the
     // band's first place (the size is the same at every place).
     QSize DeviceBoxSize(const TQRImageAdapter &box) const;
+    // The most pixels a picture in that box is sent with in the current run
+    // (QRPictureSize of the box): what it needs to be decoded at.
+    QSize PictureBoxSize(const TQRImageAdapter &box) const;
     // Pages of the last run, and whether it started a print job.
     int LastPageCount() const { return FLastPageCount; }
     bool LastRunStartedJob() const { return FLastJobStarted; }

@@ -2,9 +2,12 @@
 // last modification time.
 #pragma once
 
+#include "platform/system/FileName.h"
+
 #include <QDateTime>
-#include <QFileInfo>
 #include <QString>
+
+#include <sys/stat.h>
 
 struct TFileStamp
 {
@@ -12,12 +15,14 @@ struct TFileStamp
     qint64 Size = -1;
     QDateTime Modified;
 
+    // By the path's bytes (see FileName.h), as the picture container opens it.
     static TFileStamp Of(const QString &path)
     {
-        const QFileInfo info(path);
-        if (!info.exists())
+        struct stat info;
+        if (::stat(EncodeFileName(path).constData(), &info) != 0)
             return {};
-        return {true, info.size(), info.lastModified()};
+        return {true, qint64(info.st_size),
+                QDateTime::fromMSecsSinceEpoch(qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000)};
     }
 
     // True when both stamps are of an existing file of the same size and time.

@@ -201,6 +201,24 @@ TEST_F(GridCache, ThumbnailsOfOtherProgramsAreUsedOnTheFirstOpen)
     EXPECT_NE(PixelAt(cells[0], 1, 20), QColor(Qt::green).rgb());
 }
 
+TEST_F(GridCache, ANameThatIsNotUtf8GetsTheEntryOfItsOwnBytes)
+{
+    const QByteArray bytes = QFile::encodeName(Pictures.path()) + "/\xe9t\xe9.png";
+    WritePicture(Pictures.path() + QStringLiteral("/tmp.png"), 300, 200, Qt::blue);
+    ASSERT_EQ(::rename(QFile::encodeName(Pictures.path() + QStringLiteral("/tmp.png")).constData(), bytes.constData()), 0);
+
+    std::vector<QImage> cells = Open();
+    ASSERT_EQ(cells.size(), 1u);
+    ASSERT_EQ(Entries("large").size(), 1u);
+    const QImage entry(Home.path() + QStringLiteral("/thumbnails/large/") + Entries("large").at(0));
+    EXPECT_TRUE(entry.text(QStringLiteral("Thumb::URI")).endsWith(QLatin1String("/%E9t%E9.png")))
+        << entry.text(QStringLiteral("Thumb::URI")).toStdString();
+    const std::vector<QImage> again = Open();
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0], cells[0]);
+    EXPECT_EQ(PixelAt(again[0], 79, 79), QColor(Qt::blue).rgb());
+}
+
 TEST_F(GridCache, PicturesInsideTheCacheFolderAreShownButNeverCached)
 {
     const QString large = Home.path() + QStringLiteral("/thumbnails/large");

@@ -111,7 +111,7 @@ TEST_F(GridForm, SevenPicturesOpenAsTwoRows)
         EXPECT_EQ(cell->Height, 159);
         EXPECT_EQ(LogicalSize(Shown(cell)), QSize(159, 159));
         // Made in the screen's device pixels.
-        const int device = DeviceCoordinate(159, Form->devicePixelRatioF());
+        const int device = DeviceEdge(159, Form->devicePixelRatioF());
         EXPECT_EQ(Shown(cell).size(), QSize(device, device));
         EXPECT_FALSE(cell->Failed);
     }
@@ -228,6 +228,22 @@ TEST_F(GridForm, NameRulesHiddenPicturesAndTheErrorCell)
     }
 }
 
+TEST_F(GridForm, ANameThatIsNotUtf8ShowsItsPicture)
+{
+    // "été.png" in Latin-1, as an old archive keeps it.
+    WritePicture(Path(QStringLiteral("tmp.png")), 40, 30, Qt::blue);
+    const QString path = RenameToBytes(Path(QStringLiteral("tmp.png")), "\xE9t\xE9.png");
+
+    Open(Dir.path());
+
+    ASSERT_EQ(Form->ThumbnailPaths->size(), 1);
+    EXPECT_EQ(Form->ThumbnailPaths->at(0), path);
+    EXPECT_EQ(Form->FileListBox1->Items(), QStringList{path.mid(path.lastIndexOf(QLatin1Char('/')) + 1)});
+    ASSERT_EQ(Form->Thumbnails.size(), 1u);
+    EXPECT_FALSE(Form->Thumbnails[0]->Failed);
+    EXPECT_EQ(PixelAt(Shown(Form->Thumbnails[0]), 79, 79), qRgb(0, 0, 255));
+}
+
 TEST_F(GridForm, GridFollowsTheFileSystemOrderAndTheFileListIsSorted)
 {
     const QStringList created{"m.png", "b.png", "Z.png", "a.png", "k.png", "c.png", "y.png", "D.png"};
@@ -249,9 +265,9 @@ TEST_F(GridForm, CellsOfUnusualPictures)
     class TSized : public TGraphicClone<TSized>
     {
     public:
-        void LoadFromFile(const QString &fileName, QSize) override
+        void LoadFromFile(const TPictureFile &file, QSize) override
         {
-            if (fileName.endsWith(QLatin1String(".ti")))
+            if (file.Name.endsWith(QLatin1String(".ti")))
                 SetImage(QImage(), 0, 5);
             else {
                 QImage image(1000, 3, QImage::Format_RGB32);
@@ -423,7 +439,7 @@ TEST_F(GridForm, TheGridNeverScrollsSideways)
     Form->ScrollBox1->verticalScrollBar()->setValue(0);
     const QImage shown = Form->ScrollBox1->viewport()->grab().toImage();
     const QPoint origin = Form->ThumbnailGrid->Style.DeviceCellOrigin(2, 2);
-    const int y = DeviceCoordinate(80, shown.devicePixelRatio());
+    const int y = DeviceEdge(80, shown.devicePixelRatio());
     EXPECT_EQ(shown.pixel(origin.x() - 1, y), Background());
     EXPECT_EQ(shown.pixel(origin.x(), y), Frame());
 }
@@ -489,9 +505,9 @@ TEST(GridRendering, CellsComeOutInIndexOrderWithProgressMeanwhile)
     class TNumbered : public TGraphicClone<TNumbered>
     {
     public:
-        void LoadFromFile(const QString &fileName, QSize) override
+        void LoadFromFile(const TPictureFile &file, QSize) override
         {
-            const int k = QFileInfo(fileName).completeBaseName().toInt();
+            const int k = QFileInfo(file.Name).completeBaseName().toInt();
             if (k == 0) {
                 const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
                 while (!progressSeen && std::chrono::steady_clock::now() < deadline)

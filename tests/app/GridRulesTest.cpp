@@ -180,18 +180,6 @@ TEST(GridPickerPlacement, CentredOnTheWindowAndKeptOnTheWorkArea)
 
 TEST(GridDevicePixels, CellsMeetNeitherOverlappingNorWithStrayGapsAtAnyRatio)
 {
-    // At ratio 1 every place is itself; at 2 it doubles.
-    for (const int v : {0, 1, 2, 157, 159, 161, 163, 807}) {
-        EXPECT_EQ(DeviceCoordinate(v, 1.0), v);
-        EXPECT_EQ(DeviceCoordinate(v, 2.0), 2 * v);
-    }
-    EXPECT_EQ(DeviceRect(QRect(1, 28, 157, 103), 1.0), QRect(1, 28, 157, 103));
-    EXPECT_EQ(DeviceRect(QRect(1, 28, 157, 103), 2.0), QRect(2, 56, 314, 206));
-    // A fractional ratio: each edge to its nearest device pixel, so that a
-    // picture inside its frame still meets the frame's inner edge.
-    EXPECT_EQ(DeviceRect(QRect(1, 1, 157, 157), 1.5), QRect(2, 2, 235, 235));
-    EXPECT_EQ(DeviceRect(QRect(1, 1, 157, 157), 1.25), QRect(1, 1, 197, 197));
-
     for (const double ratio : {1.0, 1.25, 1.5, 1.75, 2.0}) {
         TThumbnailStyle style;
         style.Ratio = ratio;
@@ -211,6 +199,6 @@ TEST(GridDevicePixels, CellsMeetNeitherOverlappingNorWithStrayGapsAtAnyRatio)
         // The first cell starts after the gap, the last ends on the canvas's edge.
         EXPECT_GE(style.DeviceCellOrigin(2, 2).x(), 1) << ratio;
         EXPECT_EQ(style.DeviceCellOrigin(GridCellPosition(5, 6).x(), 2).x() + cell,
-                  DeviceCoordinate(GridExtent(6), ratio)) << ratio;
+                  DeviceEdge(GridExtent(6), ratio)) << ratio;
     }
 }

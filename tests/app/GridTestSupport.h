@@ -2,7 +2,7 @@
 // the same checks hold at any device pixel ratio.
 #pragma once
 
-#include "app/Scan.h"
+#include "platform/graphics/DevicePixels.h"
 
 #include <QImage>
 #include <QPoint>
@@ -13,7 +13,7 @@
 inline QRgb PixelAt(const QImage &image, int x, int y)
 {
     const double ratio = image.devicePixelRatio();
-    return image.pixel(DeviceCoordinate(x, ratio), DeviceCoordinate(y, ratio));
+    return image.pixel(DeviceEdge(x, ratio), DeviceEdge(y, ratio));
 }
 inline QRgb PixelAt(const QImage &image, QPoint at)
 {

@@ -30,6 +30,13 @@ private:
     QString FSaved;
 };
 
+void WriteFile(const QString &path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<html></html>");
+}
+
 QString ProgramHelpFolder()
 {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help"));
@@ -46,6 +53,41 @@ TEST(HHComp, FullPathIsInTheProgramFolder)
     help.Loaded();
     EXPECT_EQ(help.FullPath(), QDir(QCoreApplication::applicationDirPath()).filePath("Vortane.chm"));
     EXPECT_EQ(help.HelpFolder(), ProgramHelpFolder());
+}
+
+// Where the help is looked for: beside a program run where it was built, in
+// its prefix's data folder once installed (/usr/bin -> /usr/share/vortane/help),
+// in the system's data folders for a program elsewhere.
+TEST(HHComp, FindHelpFolderInEachLayout)
+{
+    QTemporaryDir root;
+    const QDir r(root.path());
+    auto pages = [&](const QString &dir) {
+        ASSERT_TRUE(r.mkpath(dir));
+        WriteFile(r.filePath(dir + "/index.html"));
+    };
+    pages("build/help");
+    r.mkpath("usr/bin");
+    pages("usr/share/vortane/help");
+    r.mkpath("opt/vortane/help"); // a "help" folder without the pages
+    pages("xdg/second/vortane/help");
+    r.mkpath("xdg/first");
+    const QStringList dataDirs = {r.filePath("xdg/first"), r.filePath("xdg/second")};
+    struct Case
+    {
+        const char *programDir;
+        QStringList dataDirs;
+        const char *expected;
+    } cases[] = {
+        {"build", dataDirs, "build/help"},
+        {"usr/bin", dataDirs, "usr/share/vortane/help"},
+        {"opt/vortane", dataDirs, "xdg/second/vortane/help"},
+        {"opt/vortane", {}, "opt/vortane/help"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.programDir);
+        EXPECT_EQ(FindHelpFolder(r.filePath(c.programDir), c.dataDirs), r.filePath(c.expected));
+    }
 }
 
 TEST(HHComp, ShowIndexOpensTheHelpAtItsIndexWhateverTheCurrentDirectory)

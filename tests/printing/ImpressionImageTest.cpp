@@ -71,3 +71,24 @@ TEST_F(PictureReportTest, TheReportKeepsACopyOfThePicture)
     EXPECT_EQ(QuickReportImage->LastPageCount(), 1);
     EXPECT_TRUE(QuickReportImage->LastRunStartedJob());
 }
+
+// A photograph decoded from a JPEG file may go to the printer as JPEG; any
+// other picture keeps every pixel.
+TEST_F(PictureReportTest, APhotographGoesAsJpegOtherPicturesLosslessly)
+{
+    PrintToFiles(300);
+    TPicture photo;
+    photo.LoadFromFile(Fixture("sheet/02.jpg"));
+    TPicture png;
+    png.LoadFromFile(Fixture("sheet/03.png"));
+    const std::pair<const TPicture *, const char *> cases[] = {
+        {&photo, "jpeg"}, {&png, "image"}, {nullptr, "image"}};
+    for (const auto &[picture, encoding] : cases) {
+        SCOPED_TRACE(encoding);
+        QuickReportImage->PrintPicture(picture ? *picture : Solid(900, 700, Qt::blue));
+        const std::vector<PdfImage> images = ListPdfImages(PicturePdf());
+        ASSERT_EQ(images.size(), 1u);
+        EXPECT_EQ(images[0].Encoding, encoding);
+        EXPECT_EQ(images[0].Colour, "rgb");
+    }
+}

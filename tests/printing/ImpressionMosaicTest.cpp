@@ -70,6 +70,23 @@ TEST_F(MosaicTest, PrintsTheFolderColumnByColumn)
     EXPECT_TRUE(Near(ColorAt(page, CellX(0) - 16, CellY(3) - 16, 50), Yellow));
 }
 
+TEST_F(MosaicTest, ANameThatIsNotUtf8IsPrintedLikeTheOthers)
+{
+    QTemporaryDir dir;
+    WritePicture(dir.filePath(QStringLiteral("a.png")), 100, 80, Red);
+    WritePicture(dir.filePath(QStringLiteral("tmp.png")), 100, 80, Green);
+    RenameToBytes(dir.filePath(QStringLiteral("tmp.png")), "b \xE9t\xE9.png");
+    OpenFolder(dir.path());
+    PrintToFiles(100);
+    QuickReportMosaic->Print();
+    EXPECT_EQ(QuickReportMosaic->FileIndex, 2);
+    EXPECT_TRUE(Errors.empty());
+    const QImage page = RenderPdfPage(SheetPdf(), 1, 50);
+    ASSERT_FALSE(page.isNull());
+    EXPECT_TRUE(Near(ColorAt(page, CellX(0), CellY(0), 50), Red));
+    EXPECT_TRUE(Near(ColorAt(page, CellX(0), CellY(1), 50), Green));
+}
+
 TEST_F(MosaicTest, TwentyFivePicturesTakeTwoPages)
 {
     QTemporaryDir folder;
@@ -119,18 +136,47 @@ TEST_F(MosaicTest, DataCallbackReadsTheListAtEveryCall)
     EXPECT_EQ(r.FileIndex, 0);
 }
 
-TEST_F(MosaicTest, CellPicturesKeepNoMorePixelsThanTheirBoxOnTheDevice)
+TEST_F(MosaicTest, CellPicturesKeepNoMorePixelsThanTheirBoxNeeds)
 {
     OpenFolder(Fixture("sheet"));
-    PrintToFiles(100);
+    // The last cell, 07.png, is 2000 x 1500; its box is 143 pixels at 100
+    // dpi, and 428 at 300 dpi, which is all a 1200-dpi printer is sent.
+    for (const auto &[dpi, box] : {std::pair{100, 143}, std::pair{1200, 428}}) {
+        SCOPED_TRACE(testing::Message() << dpi << " dpi");
+        PrintToFiles(dpi);
+        QuickReportMosaic->Print();
+        const TPicture &picture = QuickReportMosaic->QRImageNOM->Picture;
+        EXPECT_EQ(picture.Width(), 2000);
+        EXPECT_EQ(picture.Height(), 1500);
+        ASSERT_TRUE(picture.Graphic());
+        EXPECT_LE(picture.Graphic()->Image().width(), box);
+        EXPECT_LE(picture.Graphic()->Image().height(), box);
+    }
+}
+
+// Photographs may go to the printer as JPEG; pictures of few colours and
+// sharp edges keep every pixel. The same in the PDF the preview saves.
+TEST_F(MosaicTest, PhotographsGoAsJpegAndOtherPicturesLosslessly)
+{
+    OpenFolder(Fixture("sheet"));
+    PrintToFiles(300);
     QuickReportMosaic->Print();
-    // The last cell, 07.png, is 2000 x 1500; its box is 143 pixels at 100 dpi.
-    const TPicture &picture = QuickReportMosaic->QRImageNOM->Picture;
-    EXPECT_EQ(picture.Width(), 2000);
-    EXPECT_EQ(picture.Height(), 1500);
-    ASSERT_TRUE(picture.Graphic());
-    EXPECT_LE(picture.Graphic()->Image().width(), 143);
-    EXPECT_LE(picture.Graphic()->Image().height(), 143);
+    const QString saved = Out.filePath(QStringLiteral("saved.pdf"));
+    TQRStandardPreview::SaveFileNameHook = [&](QWidget *) { return saved; };
+    TQRStandardPreview::ShowHook = [](TQRStandardPreview &w) { w.SaveReport(); };
+    QuickReportMosaic->Preview();
+    for (const QString &pdf : {SheetPdf(), saved}) {
+        SCOPED_TRACE(pdf.toStdString());
+        const std::vector<PdfImage> images = ListPdfImages(pdf);
+        const char *const files[] = {"01.png", "02.jpg", "03.png", "04.bmp", "05.png", "06.jpg", "07.png"};
+        ASSERT_EQ(images.size(), std::size(files));
+        for (size_t i = 0; i < images.size(); ++i) {
+            SCOPED_TRACE(files[i]);
+            const bool photo = QString::fromLatin1(files[i]).endsWith(QStringLiteral(".jpg"));
+            EXPECT_EQ(images[i].Encoding, photo ? "jpeg" : "image");
+            EXPECT_EQ(images[i].Colour, "rgb");
+        }
+    }
 }
 
 TEST_F(MosaicTest, AnUnknownExtensionStopsTheSheetAfterTheCellsBeforeIt)

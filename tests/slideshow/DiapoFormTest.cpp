@@ -8,6 +8,7 @@
 #include "platform/controls/Dialogs.h"
 #include "platform/controls/ExtCtrls.h"
 #include "platform/controls/FileCtrl.h"
+#include "platform/graphics/DevicePixels.h"
 #include "slideshow/ImageSlider.h"
 #include "slideshow/SsCentre.h"
 
@@ -75,6 +76,19 @@ protected:
     {
         FPrincipal->EditREPERTOIRE->setText(folder);
         FForm->show();
+    }
+
+    // Image1's slide: 1024 x 768 logical pixels, made in the screen's device
+    // pixels (the image carries the ratio, which LogicalPixel reads by).
+    QImage SlidePixels() const
+    {
+        const TPicture &slide = FForm->Image1->Picture();
+        EXPECT_EQ(QSize(slide.Width(), slide.Height()), QSize(1024, 768));
+        const qreal ratio = FForm->Image1->devicePixelRatio();
+        const QImage pixels = slide.Empty() ? QImage() : slide.Graphic()->Image();
+        EXPECT_EQ(pixels.size(), DeviceSize(QSize(1024, 768), ratio));
+        EXPECT_EQ(pixels.devicePixelRatio(), ratio);
+        return pixels;
     }
 
     int Position() const { return FForm->FileListBox1->ItemIndex(); }
@@ -228,12 +242,11 @@ TEST_F(DiapoFormTest, BuildSlideComposesImage1sPicture)
     FForm->SetColor(Qt::black);
     FForm->Image1->Picture().SetGraphic(std::make_unique<TBitmap>(wide));
     FForm->BuildSlide();
-    const QImage slide = FForm->Image1->Picture().Graphic()->Image();
-    ASSERT_EQ(slide.size(), QSize(1024, 768));
-    EXPECT_EQ(slide.pixel(0, 133), qRgb(0, 0, 0));
-    EXPECT_EQ(slide.pixel(0, 134), qRgb(255, 0, 0));
-    EXPECT_EQ(slide.pixel(1023, 633), qRgb(255, 0, 0));
-    EXPECT_EQ(slide.pixel(1023, 634), qRgb(0, 0, 0));
+    const QImage slide = SlidePixels();
+    EXPECT_EQ(LogicalPixel(slide, 0, 133), QColor(0, 0, 0));
+    EXPECT_EQ(LogicalPixel(slide, 0, 134), QColor(255, 0, 0));
+    EXPECT_EQ(LogicalPixel(slide, 1023, 633), QColor(255, 0, 0));
+    EXPECT_EQ(LogicalPixel(slide, 1023, 634), QColor(0, 0, 0));
 }
 
 TEST_F(DiapoFormTest, EmptyFolderTextKeepsTheListAndPosition)
@@ -389,13 +402,15 @@ TEST_F(DiapoFormTest, SlideKeepsTransparentPartsWhiteOnTheWindowColour)
     ASSERT_TRUE(picture.save(Path(QStringLiteral("t.png"))));
     FForm->SetColor(QColor(0, 0, 255));
     Show(FDir.path());
-    const QImage slide = FForm->Image1->Picture().Graphic()->Image();
-    ASSERT_EQ(slide.size(), QSize(1024, 768));
+    const QImage slide = SlidePixels();
     const int left = (1024 - 100) / 2, top = (768 - 60) / 2;
-    EXPECT_EQ(slide.pixel(left - 1, top + 10), qRgb(0, 0, 255));
-    EXPECT_EQ(slide.pixel(left + 10, top + 10), qRgb(255, 255, 255));
-    EXPECT_EQ(slide.pixel(left + 60, top + 10), qRgb(255, 0, 0));
-    EXPECT_EQ(slide.pixel(left + 10, top + 60), qRgb(0, 0, 255));
+    EXPECT_EQ(LogicalPixel(slide, left - 1, top + 10), QColor(0, 0, 255));
+    EXPECT_EQ(LogicalPixel(slide, left, top + 10), QColor(255, 255, 255));
+    EXPECT_EQ(LogicalPixel(slide, left + 49, top + 10), QColor(255, 255, 255));
+    EXPECT_EQ(LogicalPixel(slide, left + 50, top), QColor(255, 0, 0));
+    EXPECT_EQ(LogicalPixel(slide, left + 99, top + 59), QColor(255, 0, 0));
+    EXPECT_EQ(LogicalPixel(slide, left + 100, top + 10), QColor(0, 0, 255));
+    EXPECT_EQ(LogicalPixel(slide, left + 10, top + 60), QColor(0, 0, 255));
     // ImageDUO keeps the picture as loaded, transparency and all.
     EXPECT_EQ(FForm->ImageDUO->Picture().Width(), 100);
     EXPECT_EQ(qAlpha(FForm->ImageDUO->Picture().Graphic()->Image().pixel(10, 10)), 0);
@@ -409,7 +424,7 @@ TEST_F(DiapoFormTest, NewSlideIsRevealedOverTheBareBackground)
     FForm->Image1->StartTransition(); // no step has run yet
     const QImage shot = FForm->grab().toImage();
     const QPoint centre = FForm->Image1->geometry().center();
-    EXPECT_EQ(shot.pixelColor(centre), QColor(0, 128, 0));
+    EXPECT_EQ(LogicalPixel(shot, centre.x(), centre.y()), QColor(0, 128, 0));
 }
 
 TEST_F(DiapoFormTest, InvalidPictureIsAbsorbedOtherErrorsReachTheErrorBox)
@@ -509,10 +524,16 @@ TEST_F(DiapoFormTest, ContextMenuOpensOnlyOnThePicture)
     FForm->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(FForm.get()));
     // Larger than the slide, a margin around it, and placed so that the menu
-    // fits on the test screen.
-    FForm->setGeometry(-300, -150, 1400, 1000);
+    // opens at the top centre of the test screen, where it fits (the screen
+    // is 800 x 600 device pixels, 400 x 300 logical ones at a ratio of 2).
+    const QRect screen = FForm->screen()->availableGeometry();
+    const QSize menuSize = FForm->PopupMenu1->sizeHint();
+    const int top = screen.top() + 10;
+    ASSERT_LE(top + menuSize.height(), screen.bottom());
+    ASSERT_LE(menuSize.width(), screen.width());
+    FForm->setGeometry(screen.center().x() - (188 + 512), top - (116 + 232), 1400, 1000);
     ASSERT_EQ(FForm->Image1->pos(), QPoint(188, 116));
-    QTest::mouseClick(FForm->windowHandle(), Qt::RightButton, {}, QPoint(40, 40));
+    QTest::mouseClick(FForm->windowHandle(), Qt::RightButton, {}, QPoint(40, 360));
     QCoreApplication::processEvents();
     EXPECT_FALSE(FForm->PopupMenu1->isVisible());
 
@@ -568,6 +589,24 @@ TEST_F(DiapoFormTest, NextPictureComesFromThePrefetch)
     FForm->Premier1Click();
     EXPECT_EQ(FForm->PrefetchHits(), 1);
     EXPECT_EQ(Shown(), 0);
+}
+
+TEST_F(DiapoFormTest, NamesThatAreNotUtf8PlayLikeTheOthers)
+{
+    // p00.png and p01.png renamed to Latin-1 names; the second comes from
+    // the prefetch.
+    MakePictures(2);
+    RenameToBytes(Path(QStringLiteral("p00.png")), "p00 \xE9t\xE9.png");
+    const QString second = RenameToBytes(Path(QStringLiteral("p01.png")), "p01 \xFF.png");
+    Show(FDir.path());
+    EXPECT_EQ(Position(), 0);
+    EXPECT_EQ(Shown(), 0);
+    EXPECT_EQ(FForm->PrefetchPath(), second);
+    FForm->WaitForPrefetch();
+    FForm->Timer1Timer();
+    EXPECT_EQ(FForm->PrefetchHits(), 1);
+    EXPECT_EQ(Shown(), 1);
+    EXPECT_TRUE(FErrors.isEmpty());
 }
 
 TEST_F(DiapoFormTest, StalePrefetchIsNotUsed)

@@ -1,7 +1,10 @@
 // Where a picture goes in a slide, and how the slide is drawn.
 #include "slideshow/Slide.h"
 
+#include "platform/graphics/DevicePixels.h"
 #include "platform/graphics/Graphics.h"
+
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -106,12 +109,55 @@ TEST(Slide, LargePictureIsScaledIntoItsBand)
     EXPECT_EQ(slide.pixel(1023, 640), qRgb(0, 0, 0));
 }
 
+// On a high-density screen the slide is made in device pixels: the geometry
+// is the same in logical pixels, the picture lands between the device edges of
+// its rectangle, sharp where it is larger than the slide.
+TEST(Slide, ComposedInDevicePixels)
+{
+    const QColor colour(10, 20, 30);
+    const auto at = [](const QImage &slide, int x, int y) { return LogicalPixel(slide, x, y); };
+    for (const qreal ratio : {1.0, 1.25, 1.5, 2.0}) {
+        SCOPED_TRACE(ratio);
+        // Own size, centred into (192, 144, 832, 624).
+        QImage small(640, 480, QImage::Format_RGB32);
+        small.fill(Qt::red);
+        QImage slide = ComposeSlide(small, QSize(1024, 768), colour, ratio);
+        EXPECT_EQ(slide.size(), DeviceSize(QSize(1024, 768), ratio));
+        EXPECT_EQ(slide.devicePixelRatio(), ratio);
+        EXPECT_EQ(at(slide, 191, 300), colour);
+        EXPECT_EQ(at(slide, 192, 144), QColor(Qt::red));
+        EXPECT_EQ(at(slide, 831, 623), QColor(Qt::red));
+        EXPECT_EQ(at(slide, 832, 300), colour);
+        EXPECT_EQ(at(slide, 500, 624), colour);
+
+        // Larger both ways: scaled into (0, 128, 1024, 640), from the
+        // picture's own pixels rather than from a 1024-pixel-wide copy.
+        QImage large = Columns(2000, 1000);
+        slide = ComposeSlide(large, QSize(1024, 768), colour, ratio);
+        EXPECT_EQ(at(slide, 0, 127), colour);
+        EXPECT_EQ(at(slide, 1023, 640), colour);
+        const QRect band = DeviceRect(QRect(0, 128, 1024, 512), ratio);
+        EXPECT_EQ(slide.pixel(band.topLeft()) & 0xffffff, large.pixel(0, 0) & 0xffffff);
+        EXPECT_NE(slide.pixel(band.left(), band.bottom()), qRgb(10, 20, 30));
+        // Neighbouring device columns come from neighbouring picture columns:
+        // about 2000 / (1024 x ratio) apart, not 2000 / 1024.
+        const int x = band.left() + band.width() / 2;
+        const int step = qRed(slide.pixel(x + 1, band.top() + 5)) - qRed(slide.pixel(x, band.top() + 5));
+        EXPECT_NEAR(step, 2000.0 / (1024 * ratio), 1.0);
+    }
+    // At a whole ratio, a picture at its own size keeps each pixel crisp.
+    const QImage columns = Columns(300, 10);
+    const QImage slide = ComposeSlide(columns, QSize(1024, 768), colour, 2);
+    for (const int x : {0, 1, 2, 150, 299})
+        EXPECT_EQ(LogicalPixel(slide, 362 + x, 380), QColor(columns.pixel(x, 0))) << x;
+}
+
 // A picture container holding an image with transparent parts.
 class TRawGraphic : public TGraphicClone<TRawGraphic>
 {
 public:
     explicit TRawGraphic(const QImage &image) { SetImage(image); }
-    void LoadFromFile(const QString &, QSize) override {}
+    void LoadFromFile(const TPictureFile &, QSize) override {}
 };
 
 TEST(Slide, TransparentPartsComeOutWhite)

@@ -1,5 +1,7 @@
 #include "slideshow/ImageSlider.h"
 
+#include "TestSupport.h"
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -52,7 +54,7 @@ class TOtherGraphic : public TGraphicClone<TOtherGraphic>
 {
 public:
     explicit TOtherGraphic(const QImage &image) { SetImage(image); }
-    void LoadFromFile(const QString &, QSize) override {}
+    void LoadFromFile(const TPictureFile &, QSize) override {}
 };
 class TDerivedBitmap : public TGraphicClone<TDerivedBitmap, TBitmap>
 {
@@ -96,12 +98,8 @@ struct SliderOnScreen
             QApplication::processEvents();
     }
 
-    // What the screen shows in the slider's area.
-    QImage Shown() const
-    {
-        const QRect r = slider->geometry();
-        return parent.screen()->grabWindow(parent.winId(), r.x(), r.y(), r.width(), r.height()).toImage();
-    }
+    // What the screen shows in the slider's area, in device pixels.
+    QImage Shown() const { return GrabShown(&parent, slider->geometry()); }
     // What the parent shows at a slider-relative point.
     static QColor Backdrop(int x) { return x + 40 < 60 ? LeftColour : RightColour; }
 
@@ -115,7 +113,8 @@ struct SliderOnScreen
     }
 };
 
-QColor At(const QImage &image, int x, int y) { return image.pixelColor(x, y); }
+// Logical pixel (x, y), every device pixel of it alike.
+QColor At(const QImage &image, int x, int y) { return LogicalPixel(image, x, y); }
 
 } // namespace
 
@@ -277,12 +276,25 @@ TEST(ImageSlider, TurnStepKeepsTheEarlierPicture)
     slider.Picture().Assign(Bitmap(100, 60, Qt::blue).Graphic());
     slider.SetTransformType(mtTurnRight);
     slider.SetSteps(4);
+    slider.SetInterval(1000); // the steps by hand only, none from the timer while settling
     slider.StartTransition();
     slider.StepTimerTimer(); // the pending repaint shows the background first
     slider.StepTimerTimer(); // stretch into (0, 0, 50, 60)
-    const QImage shown = s.Shown();
+    QImage shown = s.Shown();
     EXPECT_EQ(At(shown, 40, 30), QColor(Qt::blue));
     EXPECT_EQ(At(shown, 70, 30), s.Backdrop(70));
+    // A picture that covers the control goes from the picture straight to the
+    // screen; the screen image follows, and a part exposed now starts again
+    // from the background.
+    EXPECT_EQ(shown, slider.ScreenImage());
+    slider.StepTimerTimer(); // (0, 0, 75, 60)
+    slider.update(QRect(60, 0, 40, 30));
+    s.Settle();
+    shown = s.Shown();
+    EXPECT_EQ(shown, slider.ScreenImage());
+    EXPECT_EQ(At(shown, 70, 10), QColor(Qt::blue));
+    EXPECT_EQ(At(shown, 80, 10), s.Backdrop(80)) << "redrawn from the background and the state";
+    EXPECT_EQ(At(shown, 80, 40), s.Backdrop(80));
 
     // Without a picture change, a replay draws over the last picture shown.
     slider.SetSteps(2);
@@ -291,7 +303,8 @@ TEST(ImageSlider, TurnStepKeepsTheEarlierPicture)
     s.paints->Count = 0;
     slider.StepTimerTimer();
     EXPECT_EQ(s.paints->Count, 1);
-    EXPECT_EQ(At(s.Shown(), 70, 30), s.Backdrop(70));
+    EXPECT_EQ(At(s.Shown(), 85, 30), s.Backdrop(85));
+    EXPECT_EQ(At(s.Shown(), 70, 30), QColor(Qt::blue)) << "left from the earlier step";
     EXPECT_EQ(At(s.Shown(), 20, 30), QColor(Qt::blue));
 }
 

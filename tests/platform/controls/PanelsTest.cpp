@@ -4,6 +4,9 @@
 #include "platform/controls/GPanel.h"
 #include "platform/controls/Menus.h"
 #include "platform/controls/XPMenu.h"
+#include "platform/graphics/DevicePixels.h"
+
+#include "TestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,6 +29,26 @@ bool Near(const QColor &a, const QColor &b, int tolerance = 6)
            && std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
+// Logical pixel (x, y) of a widget's grab, made in device pixels, where its
+// colour may vary within the logical pixel (a gradient, an antialiased
+// picture): the device pixel at its top left when they differ.
+QColor Px(const QImage &image, int x, int y)
+{
+    const QColor whole = LogicalPixel(image, x, y);
+    if (whole.isValid())
+        return whole;
+    const qreal ratio = image.devicePixelRatio();
+    return image.pixelColor(DeviceEdge(x, ratio), DeviceEdge(y, ratio));
+}
+QColor Px(const QImage &image, QPoint p) { return Px(image, p.x(), p.y()); }
+// The colour of every device pixel of a logical pixel; 0 (transparent) when
+// they differ.
+QRgb Rgb(const QImage &image, int x, int y)
+{
+    const QColor c = LogicalPixel(image, x, y);
+    return c.isValid() ? c.rgba() : 0;
+}
+
 std::string Name(const QColor &c)
 {
     return c.name().toStdString();
@@ -39,21 +62,21 @@ TEST(GPanel, GradientBetweenLoweredOuterAndRaisedInnerBevel)
     const QPalette &pal = panel.palette();
     const QColor light = pal.color(QPalette::Light), dark = pal.color(QPalette::Dark);
     // Outer bevel lowered: dark at the top-left edge, light at the bottom-right.
-    EXPECT_EQ(image.pixel(0, 10), dark.rgb());
-    EXPECT_EQ(image.pixel(150, 0), dark.rgb());
-    EXPECT_EQ(image.pixel(299, 10), light.rgb());
-    EXPECT_EQ(image.pixel(150, 31), light.rgb());
+    EXPECT_EQ(Rgb(image, 0, 10), dark.rgb());
+    EXPECT_EQ(Rgb(image, 150, 0), dark.rgb());
+    EXPECT_EQ(Rgb(image, 299, 10), light.rgb());
+    EXPECT_EQ(Rgb(image, 150, 31), light.rgb());
     // Inner bevel raised, just inside.
-    EXPECT_EQ(image.pixel(1, 10), light.rgb());
-    EXPECT_EQ(image.pixel(298, 10), dark.rgb());
+    EXPECT_EQ(Rgb(image, 1, 10), light.rgb());
+    EXPECT_EQ(Rgb(image, 298, 10), dark.rgb());
     // White at the left, the button face at the right, in between in the middle.
     const QColor face = pal.color(QPalette::Button);
-    EXPECT_TRUE(Near(image.pixelColor(3, 16), Qt::white)) << Name(image.pixelColor(3, 16));
-    EXPECT_TRUE(Near(image.pixelColor(296, 16), face)) << Name(image.pixelColor(296, 16));
-    const QColor middle = image.pixelColor(150, 16);
+    EXPECT_TRUE(Near(Px(image, 3, 16), Qt::white)) << Name(Px(image, 3, 16));
+    EXPECT_TRUE(Near(Px(image, 296, 16), face)) << Name(Px(image, 296, 16));
+    const QColor middle = Px(image, 150, 16);
     EXPECT_TRUE(Near(middle, QColor((255 + face.red()) / 2, (255 + face.green()) / 2, (255 + face.blue()) / 2)))
         << Name(middle);
-    EXPECT_EQ(image.pixelColor(100, 5), image.pixelColor(100, 25)) << "the gradient runs horizontally";
+    EXPECT_EQ(Px(image, 100, 5), Px(image, 100, 25)) << "the gradient runs horizontally";
 }
 
 TEST(EStatusBar, SectionsAndMainText)
@@ -133,19 +156,22 @@ TEST(XPMenu, FlatItemsWithPictureColumnAndHighlightedSelection)
     const QImage image = menu.grab().toImage();
     // The picture sits centred in the 24-pixel column.
     const QPoint iconCentre(firstRow.left() + style.IconColumnWidth / 2, firstRow.center().y());
-    EXPECT_TRUE(Near(image.pixelColor(iconCentre), Qt::red)) << Name(image.pixelColor(iconCentre));
+    EXPECT_TRUE(Near(Px(image, iconCentre), Qt::red)) << Name(Px(image, iconCentre));
     // Unselected rows lie on the button face, picture column included.
-    EXPECT_TRUE(Near(image.pixelColor(firstRow.left() + 2, firstRow.top() + 2), TXPMenu::MenuColor()));
-    EXPECT_TRUE(Near(image.pixelColor(firstRow.right() - 3, firstRow.center().y()), TXPMenu::MenuColor()));
+    EXPECT_TRUE(Near(Px(image, firstRow.left() + 2, firstRow.top() + 2), TXPMenu::MenuColor()));
+    // (Qt keeps a menu within two thirds of the screen's width: on the small
+    // test screen at a ratio of 2 the rows' right ends lie beyond it.)
+    const int rowEnd = firstRow.right() < menu.width() ? firstRow.right() - 3 : firstRow.left() + style.IconColumnWidth + 4;
+    EXPECT_TRUE(Near(Px(image, rowEnd, firstRow.center().y()), TXPMenu::MenuColor()));
     // The selected row: outlined in the highlight colour and filled.
-    EXPECT_TRUE(Near(image.pixelColor(secondRow.left() + 1, secondRow.center().y()), TXPMenu::SelectColor()))
-        << Name(image.pixelColor(secondRow.left() + 1, secondRow.center().y()));
-    EXPECT_TRUE(Near(image.pixelColor(secondRow.left() + 4, secondRow.top() + 2), TXPMenu::SelectFillColor()))
-        << Name(image.pixelColor(secondRow.left() + 4, secondRow.top() + 2));
+    EXPECT_TRUE(Near(Px(image, secondRow.left() + 1, secondRow.center().y()), TXPMenu::SelectColor()))
+        << Name(Px(image, secondRow.left() + 1, secondRow.center().y()));
+    EXPECT_TRUE(Near(Px(image, secondRow.left() + 4, secondRow.top() + 2), TXPMenu::SelectFillColor()))
+        << Name(Px(image, secondRow.left() + 4, secondRow.top() + 2));
     // The separator line is drawn right of the picture column only.
     const int y = separator.center().y();
-    EXPECT_TRUE(Near(image.pixelColor(separator.left() + 10, y), TXPMenu::MenuColor()));
-    EXPECT_FALSE(Near(image.pixelColor(separator.left() + 60, y), TXPMenu::MenuColor(), 2));
+    EXPECT_TRUE(Near(Px(image, separator.left() + 10, y), TXPMenu::MenuColor()));
+    EXPECT_FALSE(Near(Px(image, separator.left() + 60, y), TXPMenu::MenuColor(), 2));
 }
 
 } // namespace

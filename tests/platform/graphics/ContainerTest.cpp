@@ -1,4 +1,5 @@
 #include "platform/graphics/Graphics.h"
+#include "platform/system/FileName.h"
 
 #include "TestSupport.h"
 
@@ -7,6 +8,12 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 TEST(PictureContainer, UnknownExtensionIsRefusedBeforeOpening)
 {
@@ -36,7 +43,7 @@ QString Sample(const char *name)
 class TMarkerGraphic : public TGraphicClone<TMarkerGraphic>
 {
 public:
-    void LoadFromFile(const QString &, QSize) override { SetImage(QImage(3, 2, QImage::Format_RGB32)); }
+    void LoadFromFile(const TPictureFile &, QSize) override { SetImage(QImage(3, 2, QImage::Format_RGB32)); }
 };
 
 // Registers a factory for an extension for the life of the object, then
@@ -169,4 +176,54 @@ TEST(PictureContainer, CopiesAreIndependentAndDraw)
     ASSERT_FALSE(copy.Empty());
     EXPECT_EQ(copy.Width(), 400);
     EXPECT_TRUE(copy.Graphic()->Transparent());
+}
+
+TEST(PictureContainer, EveryDecoderReadsOnlyTheDescriptorItIsHanded)
+{
+    // Handed a descriptor left in the middle of the file, under a name that
+    // cannot be opened: each decoder gives the same picture as a load by
+    // name, and leaves the descriptor open.
+    for (const char *name : {"paysage.jpg", "etoile.gif", "disques.png", "mosaique.bmp", "coucher.tga", "calques.psd",
+                             "degrade.tif", "vallee.pcd", "dessin.pcx"}) {
+        TPicture byName;
+        byName.LoadFromFile(Sample(name));
+        const int fd = ::open(QFile::encodeName(Sample(name)).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << name;
+        struct stat st;
+        ASSERT_EQ(::fstat(fd, &st), 0);
+        ASSERT_EQ(::lseek(fd, st.st_size / 2, SEEK_SET), st.st_size / 2);
+        TPicture byDescriptor;
+        try {
+            byDescriptor.LoadFromOpenFile({fd, qint64(st.st_size), QStringLiteral("/nonexistent/") + QLatin1String(name)});
+        } catch (const Exception &e) {
+            ADD_FAILURE() << name << ": " << e.what();
+        }
+        EXPECT_NE(::fcntl(fd, F_GETFD), -1) << name << ": descriptor closed";
+        ::close(fd);
+        ASSERT_FALSE(byDescriptor.Empty()) << name;
+        EXPECT_EQ(byDescriptor.Graphic()->Image(), byName.Graphic()->Image()) << name;
+    }
+}
+
+TEST(PictureContainer, ANameThatIsNotUtf8OpensByItsBytes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray bytes = QFile::encodeName(dir.path()) + "/\xE9t\xE9 \xFF.png";
+    ASSERT_TRUE(QFile::copy(Sample("disques.png"), dir.path() + QStringLiteral("/tmp.png")));
+    ASSERT_EQ(::rename(QFile::encodeName(dir.path() + QStringLiteral("/tmp.png")).constData(), bytes.constData()), 0);
+    TPicture picture;
+    ASSERT_NO_THROW(picture.LoadFromFile(DecodeFileName(bytes)));
+    EXPECT_EQ(picture.Width(), 400);
+    // The lossy form Qt would make of it names no file.
+    EXPECT_THROW(picture.LoadFromFile(QString::fromUtf8(bytes)), EFOpenError);
+}
+
+TEST(PictureContainer, AFifoIsRefusedWithoutWaitingForAWriter)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/pipe.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    TPicture picture;
+    EXPECT_THROW(picture.LoadFromFile(path), EFOpenError);
 }

@@ -156,3 +156,32 @@ TEST(QRLayoutTest, LargeBoxesAtHighResolutionDoNotOverflow)
     const TQRPicturePlacement p = QRPlacePicture(box, {60000, 50000}, {137, 137}, true, true, 96, 9600);
     EXPECT_EQ(p.Target, QRect(0, 4167, 50000, 41666));
 }
+
+TEST(QRLayoutTest, PicturesAreSentAtNoMoreThan300PixelsPerInch)
+{
+    struct Case
+    {
+        const char *what;
+        QSize device;
+        double dpi;
+        QSize sent;
+    };
+    const Case cases[] = {
+        {"below 300 dpi the device's own pixels", {214, 160}, 150, {214, 160}},
+        {"at 300 dpi the same", {428, 321}, 300, {428, 321}},
+        // The sheet's box at 1200 dpi: 1712 pixels, 428 at 300 dpi.
+        {"1200 dpi, exact quotients", {1712, 1284}, 1200, {428, 321}},
+        {"1200 dpi, truncated", {1711, 1287}, 1200, {427, 321}},
+        {"600 dpi", {857, 643}, 600, {428, 321}},
+        // The single picture's box, 169.33 x 254 mm.
+        {"2400 dpi", {16000, 24000}, 2400, {2000, 3000}},
+        {"a sliver keeps one pixel", {3, 2000}, 1200, {1, 500}},
+        {"nothing stays nothing", {0, 0}, 1200, {0, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(QRPictureSize(c.device, c.dpi), c.sent);
+    }
+    EXPECT_EQ(QRPictureDpi(1200), 300);
+    EXPECT_EQ(QRPictureDpi(150), 150);
+}

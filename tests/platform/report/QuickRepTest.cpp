@@ -5,13 +5,20 @@
 #include "platform/report/QuickRpt.h"
 
 #include "TestSupport.h"
+#include "printing/PdfCheck.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
+#include <QTest>
+#include <QScreen>
 #include <QTimer>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -262,6 +269,25 @@ TEST_F(QuickRepTest, PreviewShowsTheProducedPagesThenTheRunError)
     EXPECT_FALSE(report.Running());
 }
 
+// The preview's pages are made at the density the screen shows them at 100 %
+// (twice the logical one at a device pixel ratio of 2), never coarser than
+// the store's own 150 dots per inch.
+TEST_F(QuickRepTest, PreviewPagesAtTheScreensDensity)
+{
+    TestReport report;
+    report.Box->Picture.SetGraphic(std::make_unique<TBitmap>(2000, 2000));
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const double density = screen->logicalDotsPerInch() * screen->devicePixelRatio();
+    double shownAt = 0;
+    TQRStandardPreview::ShowHook = [&](TQRStandardPreview &w) { shownAt = w.PageDensity(); };
+    report.Preview();
+    EXPECT_GE(shownAt, density);
+    EXPECT_GE(shownAt, 150.0);
+    if (density <= 150) {
+        EXPECT_EQ(shownAt, 150.0) << "unchanged on a usual screen";
+    }
+}
+
 // Printing to a file, chosen in the preview's printer set-up, is where that
 // report's later prints go.
 TEST_F(QuickRepTest, PrintToFileChosenInThePreviewSetUpIsKept)
@@ -286,4 +312,100 @@ TEST_F(QuickRepTest, PrintToFileChosenInThePreviewSetUpIsKept)
     EXPECT_TRUE(QFileInfo::exists(Pdf("chosen.pdf")));
     EXPECT_FALSE(QFileInfo::exists(Pdf("first.pdf")));
     EXPECT_EQ(PdfPages(Pdf("chosen.pdf")), 1);
+}
+
+// At every device resolution the pictures land where they always did, and
+// are sent with the pixels their place needs at 300 dpi (or the device's
+// resolution where that is lower), not with the device's own.
+TEST_F(QuickRepTest, PicturesAreSentAtNoMoreThan300DpiAndLandAlikeAtEveryResolution)
+{
+    TestReport report;
+    auto red = std::make_unique<TBitmap>(2000, 1500);
+    red->Canvas().fill(QColor(255, 0, 0));
+    report.Box->Picture.SetGraphic(std::move(red));
+    // 36.25 mm wide from 15.56 mm, 27.19 mm high from 17.97 mm (centred),
+    // in pixels of a page rendered at 100 dpi.
+    const QRect expected(QPoint(61, 71), QPoint(203, 177));
+    for (const int dpi : {72, 150, 300, 600, 1200}) {
+        SCOPED_TRACE(testing::Message() << dpi << " dpi");
+        const QString pdf = Pdf("resolution.pdf");
+        report.PrinterSettings.OutputFileName = pdf;
+        report.PrinterSettings.Resolution = dpi;
+        report.Print();
+        const std::vector<PdfImage> images = ListPdfImages(pdf);
+        ASSERT_EQ(images.size(), 1u);
+        EXPECT_LE(images[0].XPpi, 300.5);
+        EXPECT_LE(images[0].YPpi, 300.5);
+        EXPECT_GE(images[0].XPpi, std::min(dpi, 300) - 1.5);
+        const QRect drawn = ColourBounds(RenderPdfPage(pdf, 1, 100), QColor(255, 0, 0));
+        EXPECT_LE(std::abs(drawn.left() - expected.left()), 1) << drawn.left();
+        EXPECT_LE(std::abs(drawn.top() - expected.top()), 1) << drawn.top();
+        EXPECT_LE(std::abs(drawn.right() - expected.right()), 1) << drawn.right();
+        EXPECT_LE(std::abs(drawn.bottom() - expected.bottom()), 1) << drawn.bottom();
+    }
+}
+
+// Colour unless grey was chosen in the report's printer set-up.
+TEST_F(QuickRepTest, ReportsPrintInColourUnlessGreyWasChosen)
+{
+    TestReport report;
+    auto orange = std::make_unique<TBitmap>(300, 300);
+    orange->Canvas().fill(QColor(255, 128, 0));
+    report.Box->Picture.SetGraphic(std::move(orange));
+    report.PrinterSettings.OutputFileName = Pdf("colour.pdf");
+    report.PrinterSettings.Resolution = 100;
+    struct Case
+    {
+        const char *what;
+        std::optional<QPrinter::ColorMode> answer; // the set-up's answer; none: not opened
+        const char *colour;
+    };
+    const Case cases[] = {
+        {"as it starts", std::nullopt, "rgb"},
+        {"grey chosen", QPrinter::GrayScale, "gray"},
+        {"grey stays for later prints", std::nullopt, "gray"},
+        {"colour chosen again", QPrinter::Color, "rgb"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.answer) {
+            const QPrinter::ColorMode mode = *c.answer;
+            const QString file = report.PrinterSettings.OutputFileName;
+            PrinterDialogResponder = [mode, file](QDialog &dialog) {
+                QPrinter *p = qobject_cast<QPrintDialog *>(&dialog)->printer();
+                p->setOutputFileName(file);
+                p->setColorMode(mode);
+                return int(QDialog::Accepted);
+            };
+            TQRStandardPreview::ShowHook = [](TQRStandardPreview &w) { w.PrinterSetup(); };
+            report.Preview();
+        }
+        report.Print();
+        const std::vector<PdfImage> images = ListPdfImages(Pdf("colour.pdf"));
+        ASSERT_EQ(images.size(), 1u);
+        EXPECT_EQ(images[0].Colour, c.colour);
+    }
+}
+
+TEST_F(QuickRepTest, PreviewClosesOnItsMnemonic)
+{
+    TestReport report;
+    bool closedByKey = false;
+    TQRStandardPreview *shown = nullptr;
+    // Once the window is up, Alt+F; should it not close, the guard does.
+    QTimer::singleShot(0, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *preview = qobject_cast<TQRStandardPreview *>(w); preview && preview->isVisible())
+                shown = preview;
+        ASSERT_TRUE(shown);
+        shown->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
+        QTest::keyClick(shown, Qt::Key_F, Qt::AltModifier);
+        closedByKey = !shown->isVisible();
+        if (!closedByKey)
+            shown->reject();
+    });
+    report.Preview();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(closedByKey);
 }
