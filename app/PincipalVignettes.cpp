@@ -133,8 +133,10 @@ void KeepLargeBuffersOutOfTheHeaps()
 {
 #ifdef __GLIBC__
     static const bool done = [] {
-        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-        mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+        // Above a cell's picture at ratio 2 (some 220 KB), below a photo
+        // decoded for its thumbnail and a batch of cells.
+        mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 256 * 1024);
         return true;
     }();
     (void)done;
@@ -209,6 +211,7 @@ void TPrincipalForm::OpenPickedFolder(const QString &folder)
         caching.Canonical = QFileInfo(folder).canonicalFilePath();
         std::vector<TPendingEntry> pending;
         auto store = std::make_shared<TThumbnailStore>();
+        store->Ratio = style.Ratio;
         // The workers fill the cells; the canvas shows none of them until all
         // are done (the progress repaint may repaint the whole window).
         const auto show = [&] {

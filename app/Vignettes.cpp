@@ -191,6 +191,7 @@ QImage TThumbnailStore::Get(qint64 slot, QSize size)
         if (recent->size() == size)
             return *recent;
     QImage picture = Read(slot, size);
+    picture.setDevicePixelRatio(Ratio);
     if (!picture.isNull() && (slot >= 0 || IsEntrySlot(slot)))
         FRecent.insert(slot, new QImage(picture), int(std::max<qint64>(1, picture.sizeInBytes() >> 10)));
     return picture;
@@ -222,7 +223,10 @@ QImage TThumbnailGrid::CellPicture(const TThumbnail &cell)
         if (Store) {
             const QRect place = Style.DevicePicture(cell);
             QPainter painter(&result);
-            painter.drawImage(place.topLeft(), Store->Get(cell.Slot, place.size()));
+            // One to one, in device pixels.
+            QImage picture = Store->Get(cell.Slot, place.size());
+            picture.setDevicePixelRatio(1.0);
+            painter.drawImage(place.topLeft(), picture);
         }
         break;
     }
@@ -272,7 +276,8 @@ void TThumbnailGrid::paintEvent(QPaintEvent *event)
         if (cell.Shows == TThumbnail::tsPicture && Store) {
             const QRect place = Style.DevicePicture(cell);
             QImage picture = Store->Get(cell.Slot, place.size());
-            picture.setDevicePixelRatio(ratio);
+            if (picture.devicePixelRatio() != ratio)
+                picture.setDevicePixelRatio(ratio);
             painter.drawImage(at(x + place.x(), y + place.y()), picture);
         }
     }

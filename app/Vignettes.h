@@ -79,8 +79,9 @@ public:
     // unknown slot. Safe from any thread.
     QImage Read(qint64 slot, QSize size) const;
     // As Read, keeping the last few megabytes of pictures read (for painting,
-    // on the user-interface thread only).
+    // on the user-interface thread only), with Ratio as their device pixel ratio.
     QImage Get(qint64 slot, QSize size);
+    double Ratio = 1.0;
     bool OnDisk() const { return FFile >= 0; }
 
     // The slot of a picture that is not kept here but read again, each time
