@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -34,6 +35,7 @@ class TImage;
 class TLabelBorder;
 class TThumbnail;
 class TThumbnailGrid;
+class TThumbnailWriter;
 class QThreadPool;
 class TXPMenu;
 
@@ -146,6 +148,10 @@ public:
     TThumbnailGrid *ThumbnailGrid = nullptr;
     // The threads that decode and scale the thumbnails (made on first use).
     QThreadPool *ThumbnailPool = nullptr;
+    // Writes the persistent cache's entries after an open (made on first use).
+    std::shared_ptr<TThumbnailWriter> ThumbnailWriter;
+    // Waits until the entries of the last open are in the persistent cache.
+    void WaitForThumbnailCache();
     // Steps of an open once the folder is known: the scan, the grid, the
     // status text, the picture file list and the current directory.
     void OpenPickedFolder(const QString &folder);

@@ -7,6 +7,7 @@
 #include "platform/controls/EStatusBar.h"
 #include "platform/controls/FileCtrl.h"
 #include "platform/controls/WindowPlacement.h"
+#include "platform/graphics/ThumbnailCache.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,6 +27,10 @@
 #include <QWindow>
 
 #include <cstdio>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -120,6 +125,24 @@ void ApplyLayouts(QWidget *widget)
         }
 }
 
+// Large buffers (decoded pictures, batches of cells) come straight from the
+// system and go back to it when freed. Left to itself, the allocator raises
+// that limit after the first such buffer is freed, and each decoding thread
+// then keeps a megabyte or two of freed memory for good.
+void KeepLargeBuffersOutOfTheHeaps()
+{
+#ifdef __GLIBC__
+    static const bool done = [] {
+        // Above a cell's picture at ratio 2 (some 220 KB), below a photo
+        // decoded for its thumbnail and a batch of cells.
+        mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 256 * 1024);
+        return true;
+    }();
+    (void)done;
+#endif
+}
+
 } // namespace
 
 // --------------------------------------------------------------------------- open
@@ -148,7 +171,6 @@ void TPrincipalForm::OpenPickedFolder(const QString &folder)
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         if (!ThumbnailGrid) {
             ThumbnailGrid = new TThumbnailGrid;
-            ThumbnailGrid->Cells = &Thumbnails;
             ScrollBox1->setWidgetResizable(false);
             ScrollBox1->setWidget(ThumbnailGrid);
         }
@@ -176,23 +198,52 @@ void TPrincipalForm::OpenPickedFolder(const QString &folder)
         const QPalette palette = ScrollBox1->palette();
         const TThumbnailStyle style =
             MakeThumbnailStyle(ThumbnailCellSize, palette.color(ScrollBox1->backgroundRole()),
-                               palette.color(QPalette::Dark), ScrollBox1->font());
+                               palette.color(QPalette::Dark), ScrollBox1->font(), ScrollBox1->devicePixelRatioF());
         // The decoders' one-time set-up belongs on this thread, not on a worker.
         PrepareDecoders();
+        KeepLargeBuffersOutOfTheHeaps();
+        // Pictures already in the persistent cache are taken from it; the
+        // entries of the others are written once the grid is complete.
+        const TThumbnailCache cache = TThumbnailCache::FromEnvironment();
+        TThumbnailCaching caching;
+        caching.Cache = &cache;
+        caching.Folder = folder;
+        caching.Canonical = QFileInfo(folder).canonicalFilePath();
+        std::vector<TPendingEntry> pending;
+        auto store = std::make_shared<TThumbnailStore>();
+        store->Ratio = style.Ratio;
         // The workers fill the cells; the canvas shows none of them until all
         // are done (the progress repaint may repaint the whole window).
-        ThumbnailGrid->Cells = nullptr;
-        try {
-            RenderThumbnails(*ThumbnailPaths, Thumbnails, style, *ThumbnailPool, [this](int done, int total) {
-                EStatusBar1->SetSimpleText(
-                    QStringLiteral("Chargement des vignettes... %1 / %2").arg(done).arg(total));
-                EStatusBar1->repaint();
-            });
-        } catch (...) {
+        const auto show = [&] {
+            ThumbnailGrid->Style = style;
+            ThumbnailGrid->Store = store;
+            ThumbnailGrid->Columns = layout.Columns;
             ThumbnailGrid->Cells = &Thumbnails;
+        };
+        try {
+            RenderThumbnails(
+                *ThumbnailPaths, Thumbnails, style, *store, *ThumbnailPool,
+                [this](int done, int total) {
+                    EStatusBar1->SetSimpleText(
+                        QStringLiteral("Chargement des vignettes... %1 / %2").arg(done).arg(total));
+                    EStatusBar1->repaint();
+                },
+                caching, &pending);
+        } catch (...) {
+            show();
             throw;
         }
-        ThumbnailGrid->Cells = &Thumbnails;
+        show();
+#ifdef __GLIBC__
+        // The workers' heaps keep what their decoding freed; it goes back to
+        // the system, so that only the grid's own memory stays.
+        malloc_trim(0);
+#endif
+        if (!pending.empty()) {
+            if (!ThumbnailWriter)
+                ThumbnailWriter = std::make_shared<TThumbnailWriter>();
+            ThumbnailWriter->Start(std::move(pending), cache, store, Thumbnails, style);
+        }
         // The canvas ends at the last column's right edge, which the vertical
         // bar does not reach: wider, it would scroll sideways under the hidden
         // horizontal bar (arrow keys, a tilted wheel).
@@ -288,8 +339,21 @@ void TPrincipalForm::PrecedentClick()
     bar->setValue(bar->value() - ThumbnailPitch);
 }
 
+void TPrincipalForm::WaitForThumbnailCache()
+{
+    if (ThumbnailWriter)
+        ThumbnailWriter->Wait();
+}
+
 void TPrincipalForm::FreeThumbnails()
 {
+    // Entries not yet begun are left for a later open.
+    if (ThumbnailWriter)
+        ThumbnailWriter->Stop();
+    if (ThumbnailGrid) {
+        ThumbnailGrid->Cells = nullptr;
+        ThumbnailGrid->Store.reset();
+    }
     for (TThumbnail *thumbnail : Thumbnails)
         delete thumbnail;
     Thumbnails.clear();

@@ -2,16 +2,200 @@
 
 #include "app/Scan.h"
 #include "platform/graphics/Graphics.h"
+#include "platform/graphics/ThumbnailCache.h"
+#include "platform/system/FileName.h"
 
+#include <QDataStream>
+#include <QDir>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QThread>
 #include <QThreadPool>
 
-#include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <condition_variable>
+#include <cstdlib>
 #include <exception>
-#include <mutex>
+
+#include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+#include <unistd.h>
+
+// --------------------------------------------------------------------------- TThumbnailStore
+
+namespace {
+
+// The pictures last read stay for painting again: a screen of cells and more.
+constexpr qint64 RecentBytes = 4 << 20;
+
+// A file nobody else can reach in `folder`, already gone from it.
+int AnonymousFile(const QByteArray &folder)
+{
+    int fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return fd;
+    QByteArray name = folder + "/vortane-cells-XXXXXX";
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0)
+        ::unlink(name.constData());
+    return fd;
+}
+
+} // namespace
+
+TThumbnailStore::TThumbnailStore()
+    : FRecent(int(RecentBytes >> 10))
+{
+    // On disk, not in a memory-backed /tmp, unless TMPDIR says otherwise.
+    QByteArray folder = qgetenv("TMPDIR");
+    if (folder.isEmpty())
+        folder = "/var/tmp";
+    FFile = AnonymousFile(folder);
+    if (FFile < 0)
+        FFile = AnonymousFile(EncodeFileName(QDir::tempPath()));
+}
+
+TThumbnailStore::~TThumbnailStore()
+{
+    if (FFile >= 0)
+        ::close(FFile);
+}
+
+QImage TThumbnailStore::Pixels(const QImage &picture)
+{
+    return picture.format() == QImage::Format_RGB888 ? picture : picture.convertToFormat(QImage::Format_RGB888);
+}
+
+bool TThumbnailStore::WriteAt(qint64 at, const char *data, qint64 bytes)
+{
+    qint64 done = 0;
+    while (done < bytes) {
+        const ssize_t n = ::pwrite(FFile, data + done, size_t(bytes - done), off_t(at + done));
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+qint64 TThumbnailStore::KeepInMemory(const QImage &pixels)
+{
+    std::lock_guard guard(FLock);
+    FMemory.push_back(pixels);
+    return -2 - qint64(FMemory.size() - 1);
+}
+
+qint64 TThumbnailStore::Put(const QImage &picture)
+{
+    if (picture.isNull())
+        return -1;
+    const QImage pixels = Pixels(picture);
+    if (FFile >= 0) {
+        const qint64 bytes = pixels.sizeInBytes();
+        const qint64 at = FEnd.fetch_add(bytes);
+        if (WriteAt(at, reinterpret_cast<const char *>(pixels.constBits()), bytes))
+            return at;
+        // A full disk: this picture stays in memory.
+    }
+    return KeepInMemory(pixels);
+}
+
+TThumbnailStore::TBatch::TBatch(TThumbnailStore &store)
+    : FStore(store)
+{
+}
+
+TThumbnailStore::TBatch::~TBatch()
+{
+    Flush();
+}
+
+qint64 TThumbnailStore::TBatch::Put(const QImage &picture)
+{
+    if (picture.isNull())
+        return -1;
+    if (FStore.FFile < 0)
+        return FStore.Put(picture);
+    const QImage pixels = Pixels(picture);
+    const qint64 bytes = pixels.sizeInBytes();
+    if (FStart >= 0 && FBuffer.size() + bytes > FReserved)
+        Flush();
+    if (FStart < 0) {
+        FReserved = std::max<qint64>(1 << 20, bytes);
+        FStart = FStore.FEnd.fetch_add(FReserved);
+        FBuffer.reserve(FReserved);
+    }
+    const qint64 slot = FStart + FBuffer.size();
+    FBuffer.append(reinterpret_cast<const char *>(pixels.constBits()), bytes);
+    return slot;
+}
+
+void TThumbnailStore::TBatch::Flush()
+{
+    if (FStart < 0)
+        return;
+    if (!FStore.WriteAt(FStart, FBuffer.constData(), FBuffer.size())) {
+        std::lock_guard guard(FStore.FLock);
+        FStore.FUnwritten[FStart] = FBuffer;
+    }
+    FBuffer.clear();
+    FStart = -1;
+}
+
+QImage TThumbnailStore::Read(qint64 slot, QSize size) const
+{
+    if (IsEntrySlot(slot)) {
+        QImage picture = Reload ? Reload(int(slot - EntrySlot(0)), size) : QImage();
+        return picture.size() == size ? picture : QImage();
+    }
+    if (slot <= -2) {
+        std::lock_guard guard(FLock);
+        const size_t i = size_t(-2 - slot);
+        return i < FMemory.size() ? FMemory[i] : QImage();
+    }
+    if (slot < 0 || FFile < 0 || size.isEmpty())
+        return QImage();
+    QImage picture(size, QImage::Format_RGB888);
+    if (picture.isNull())
+        return QImage();
+    const qint64 bytes = picture.sizeInBytes();
+    char *data = reinterpret_cast<char *>(picture.bits());
+    {
+        std::lock_guard guard(FLock);
+        auto it = FUnwritten.upper_bound(slot);
+        if (it != FUnwritten.begin()) {
+            --it;
+            if (slot + bytes <= it->first + it->second.size()) {
+                std::memcpy(data, it->second.constData() + (slot - it->first), size_t(bytes));
+                return picture;
+            }
+        }
+    }
+    qint64 done = 0;
+    while (done < bytes) {
+        const ssize_t n = ::pread(FFile, data + done, size_t(bytes - done), off_t(slot + done));
+        if (n <= 0)
+            return QImage();
+        done += n;
+    }
+    return picture;
+}
+
+QImage TThumbnailStore::Get(qint64 slot, QSize size)
+{
+    if (const QImage *recent = FRecent.object(slot))
+        if (recent->size() == size)
+            return *recent;
+    QImage picture = Read(slot, size);
+    picture.setDevicePixelRatio(Ratio);
+    if (!picture.isNull() && (slot >= 0 || IsEntrySlot(slot)))
+        FRecent.insert(slot, new QImage(picture), int(std::max<qint64>(1, picture.sizeInBytes() >> 10)));
+    return picture;
+}
 
 // --------------------------------------------------------------------------- TThumbnailGrid
 
@@ -22,37 +206,107 @@ TThumbnailGrid::TThumbnailGrid(QWidget *parent)
     setAutoFillBackground(true);
 }
 
+QImage TThumbnailGrid::CellPicture(const TThumbnail &cell)
+{
+    QImage result;
+    switch (cell.Shows) {
+    case TThumbnail::tsNothing:
+        return QImage();
+    case TThumbnail::tsFrame:
+        result = Style.FrameCell.copy();
+        break;
+    case TThumbnail::tsError:
+        result = Style.ErrorCell.copy();
+        break;
+    case TThumbnail::tsPicture:
+        result = Style.FrameCell.copy();
+        if (Store) {
+            const QRect place = Style.DevicePicture(cell);
+            QPainter painter(&result);
+            // One to one, in device pixels.
+            QImage picture = Store->Get(cell.Slot, place.size());
+            picture.setDevicePixelRatio(1.0);
+            painter.drawImage(place.topLeft(), picture);
+        }
+        break;
+    }
+    result.setDevicePixelRatio(Style.Ratio);
+    return result;
+}
+
 void TThumbnailGrid::paintEvent(QPaintEvent *event)
 {
-    if (!Cells)
+    if (!Cells || Cells->empty())
         return;
     QPainter painter(this);
     const QRect exposed = event->rect();
-    for (const TThumbnail *cell : *Cells)
-        if (!cell->Picture.isNull() && exposed.intersects(cell->BoundsRect()))
-            painter.drawImage(cell->Left, cell->Top, cell->Picture);
+    const size_t n = Cells->size();
+    // Only the rows in the exposed band are looked at.
+    size_t first = 0, last = n;
+    if (Columns > 0) {
+        const int firstRow = std::max(0, (exposed.top() - ThumbnailGap) / ThumbnailPitch);
+        const int lastRow = std::max(0, exposed.bottom() / ThumbnailPitch);
+        first = std::min(n, size_t(firstRow) * size_t(Columns));
+        last = std::min(n, (size_t(lastRow) + 1) * size_t(Columns));
+    }
+    // 32 bits a pixel, as the screen has them: the same pixels, drawn without
+    // a conversion each time.
+    if (FFrameKey != Style.FrameCell.cacheKey() || FErrorKey != Style.ErrorCell.cacheKey()) {
+        FFramePaint = Style.FrameCell.convertToFormat(QImage::Format_RGB32);
+        FErrorPaint = Style.ErrorCell.convertToFormat(QImage::Format_RGB32);
+        FFramePaint.setDevicePixelRatio(Style.Ratio);
+        FErrorPaint.setDevicePixelRatio(Style.Ratio);
+        FFrameKey = Style.FrameCell.cacheKey();
+        FErrorKey = Style.ErrorCell.cacheKey();
+    }
+    // Each picture goes to whole device pixels: at the device pixel of its
+    // logical place, drawn one to one.
+    const double ratio = Style.Ratio;
+    const auto at = [ratio](int deviceX, int deviceY) {
+        return ratio == 1.0 ? QPointF(deviceX, deviceY) : QPointF(deviceX / ratio, deviceY / ratio);
+    };
+    for (size_t i = first; i < last; ++i) {
+        const TThumbnail &cell = *(*Cells)[i];
+        if (cell.Shows == TThumbnail::tsNothing || !exposed.intersects(cell.BoundsRect()))
+            continue;
+        const QPoint origin = Style.DeviceCellOrigin(cell.Left, cell.Top);
+        const int x = origin.x(), y = origin.y();
+        // The frame (and error) cells are shared; a picture goes over its frame.
+        painter.drawImage(at(x, y), cell.Shows == TThumbnail::tsError ? FErrorPaint : FFramePaint);
+        if (cell.Shows == TThumbnail::tsPicture && Store) {
+            const QRect place = Style.DevicePicture(cell);
+            QImage picture = Store->Get(cell.Slot, place.size());
+            if (picture.devicePixelRatio() != ratio)
+                picture.setDevicePixelRatio(ratio);
+            painter.drawImage(at(x + place.x(), y + place.y()), picture);
+        }
+    }
 }
 
 // --------------------------------------------------------------------------- rendering
 
 TThumbnailStyle MakeThumbnailStyle(int cellSize, const QColor &background, const QColor &frame,
-                                   const QFont &font)
+                                   const QFont &font, double ratio)
 {
     TThumbnailStyle style;
     style.CellSize = cellSize;
+    style.Ratio = ratio;
     style.Background = background;
     style.Frame = frame;
 
     // A 1-pixel frame in the frame colour round an area of the background colour.
-    style.FrameCell = QImage(cellSize, cellSize, QImage::Format_RGB32);
+    const int side = style.DeviceCell();
+    style.FrameCell = QImage(side, side, QImage::Format_RGB32);
     style.FrameCell.fill(frame);
     if (cellSize > 2) {
         QPainter painter(&style.FrameCell);
-        painter.fillRect(1, 1, cellSize - 2, cellSize - 2, background);
+        painter.fillRect(DeviceRect(QRect(1, 1, cellSize - 2, cellSize - 2), ratio), background);
     }
 
     style.ErrorCell = style.FrameCell.copy();
     {
+        // The text at its logical place, in the font's device size.
+        style.ErrorCell.setDevicePixelRatio(ratio);
         QPainter painter(&style.ErrorCell);
         painter.setFont(font);
         painter.setPen(QColor(255, 0, 0));
@@ -62,67 +316,218 @@ TThumbnailStyle MakeThumbnailStyle(int cellSize, const QColor &background, const
         const int y = (cellSize - metrics.height()) / 2;
         painter.drawText(x, y + metrics.ascent(), text);
     }
+    style.ErrorCell.setDevicePixelRatio(1.0);
     // Cells are kept in 24 bits.
     style.FrameCell.convertTo(QImage::Format_RGB888);
     style.ErrorCell.convertTo(QImage::Format_RGB888);
     return style;
 }
 
-void RenderThumbnail(const QString &fileName, const TThumbnailStyle &style, TThumbnail &cell,
-                     TPicture &picture, TBitmap &bitmap)
+QImage ScaleIntoCell(const QImage &source, QSize size, const QColor &background, TBitmap &bitmap)
 {
-    const int size = style.CellSize;
-    cell.Failed = false;
-    try {
-        // Decoders may decode at a reduced scale for a picture shown this small.
-        picture.LoadFromFile(fileName, QSize(size, size));
-    } catch (...) {
-        cell.Failed = true;
-        cell.Picture = style.ErrorCell;
-        return;
-    }
-
-    const TThumbnailGeometry g = ThumbnailGeometry(picture.Width(), picture.Height(), size);
-    switch (g.Kind) {
-    case TThumbnailGeometry::tkEmpty:
-        cell.Picture = QImage();
-        return;
-    case TThumbnailGeometry::tkFrameOnly:
-        cell.Picture = style.FrameCell;
-        return;
-    case TThumbnailGeometry::tkPicture:
-        break;
-    }
-
+    const int width = size.width(), height = size.height();
     // Scale once into the work bitmap, on the background colour (transparent
     // parts show it). Area averaging keeps the small picture free of the
     // aliasing a point-sampled reduction would give.
-    const QImage &source = picture.Graphic()->Image();
-    bitmap.SetSize(g.Width, g.Height);
+    if (!source.hasAlphaChannel()) {
+        // Nothing of the background shows through: the scaled picture alone,
+        // as drawing it over the background would give it.
+        const QImage scaled = source.width() == width && source.height() == height
+                                  ? source
+                                  : source.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        return scaled.convertToFormat(QImage::Format_RGB888);
+    }
+    bitmap.SetSize(width, height);
     QImage &scaled = bitmap.Canvas();
-    scaled.fill(style.Background);
+    scaled.fill(background);
     {
         QPainter painter(&scaled);
-        if (source.width() == g.Width && source.height() == g.Height)
+        if (source.width() == width && source.height() == height)
             painter.drawImage(0, 0, source);
         else
-            painter.drawImage(0, 0, source.scaled(g.Width, g.Height, Qt::IgnoreAspectRatio,
+            painter.drawImage(0, 0, source.scaled(width, height, Qt::IgnoreAspectRatio,
                                                   Qt::SmoothTransformation));
     }
-
-    // Then copy it unscaled into the framed cell.
-    QImage result = style.FrameCell.copy();
-    {
-        QPainter painter(&result);
-        painter.drawImage(g.X, g.Y, scaled);
-    }
-    cell.Picture = std::move(result);
+    return scaled.copy();
 }
 
-void RenderThumbnails(const QStringList &paths, const std::vector<TThumbnail *> &cells,
-                      const TThumbnailStyle &style, QThreadPool &pool,
-                      const std::function<void(int done, int total)> &progress)
+TCellPicture RenderCellPicture(const QString &fileName, const TThumbnailStyle &style, TPicture &picture,
+                               TBitmap &bitmap)
 {
+    const int size = style.CellSize;
+    TCellPicture result;
+    try {
+        // Decoders may decode at a reduced scale for a picture shown this
+        // small: as small as the cell's device size allows.
+        picture.LoadFromFile(fileName, QSize(style.DeviceCell(), style.DeviceCell()));
+    } catch (const EFOpenError &) {
+        result.Shows = TThumbnail::tsError;
+        result.CouldNotOpen = true;
+        return result;
+    } catch (...) {
+        result.Shows = TThumbnail::tsError;
+        return result;
+    }
+
+    result.Geometry = ThumbnailGeometry(picture.Width(), picture.Height(), size);
+    switch (result.Geometry.Kind) {
+    case TThumbnailGeometry::tkEmpty:
+        result.Shows = TThumbnail::tsNothing;
+        return result;
+    case TThumbnailGeometry::tkFrameOnly:
+        result.Shows = TThumbnail::tsFrame;
+        return result;
+    case TThumbnailGeometry::tkPicture:
+        break;
+    }
+    const QImage &source = picture.Graphic()->Image();
+    result.Shows = TThumbnail::tsPicture;
+    result.Opaque = !source.hasAlphaChannel();
+    result.Picture = ScaleIntoCell(source, style.DevicePicture(result.Geometry).size(), style.Background, bitmap);
+    return result;
+}
+
+// --------------------------------------------------------------------------- entries of the cache
+
+namespace {
+
+// The rows are kept as they are: reading them back must cost no more than
+// copying them, as every cell in view is read from its entry.
+constexpr quint32 CellChunkMagic = 0x56434c32; // "VCL2"
+
+} // namespace
+
+QByteArray EncodeCellChunk(const QImage &picture, const TThumbnailStyle &style, bool opaque)
+{
+    if (picture.isNull())
+        return QByteArray();
+    const QImage pixels = picture.convertToFormat(QImage::Format_RGB888);
+    QByteArray rows;
+    rows.reserve(qsizetype(pixels.width()) * 3 * pixels.height());
+    for (int y = 0; y < pixels.height(); ++y)
+        rows.append(reinterpret_cast<const char *>(pixels.constScanLine(y)), qsizetype(pixels.width()) * 3);
+    QByteArray chunk;
+    {
+        QDataStream out(&chunk, QIODevice::WriteOnly);
+        out.setByteOrder(QDataStream::BigEndian);
+        out << CellChunkMagic << qint32(style.DeviceCell()) << qint32(pixels.width()) << qint32(pixels.height())
+            << quint8(opaque ? 1 : 0) << quint32(opaque ? 0 : style.Background.rgb());
+    }
+    chunk.append(rows);
+    return chunk;
+}
+
+QImage DecodeCellChunk(const QByteArray &chunk, const TThumbnailStyle &style, const TThumbnailGeometry &g)
+{
+    constexpr int header = 4 + 4 + 4 + 4 + 1 + 4;
+    if (chunk.size() <= header || g.Kind != TThumbnailGeometry::tkPicture)
+        return QImage();
+    QDataStream in(chunk);
+    in.setByteOrder(QDataStream::BigEndian);
+    quint32 magic = 0, background = 0;
+    qint32 cellSize = 0, width = 0, height = 0;
+    quint8 opaque = 0;
+    in >> magic >> cellSize >> width >> height >> opaque >> background;
+    const QSize wanted = style.DevicePicture(g).size();
+    if (in.status() != QDataStream::Ok || magic != CellChunkMagic || cellSize != style.DeviceCell() ||
+        width != wanted.width() || height != wanted.height() || (!opaque && background != style.Background.rgb()))
+        return QImage();
+    const char *rows = chunk.constData() + header;
+    if (chunk.size() - header != qsizetype(width) * 3 * height)
+        return QImage();
+    QImage picture(width, height, QImage::Format_RGB888);
+    if (picture.isNull())
+        return QImage();
+    for (int y = 0; y < height; ++y)
+        std::memcpy(picture.scanLine(y), rows + qsizetype(y) * width * 3, size_t(width) * 3);
+    return picture;
+}
+
+namespace {
+
+// What one cell shows, from the cache when it has a matching entry.
+TCellPicture CellFromCache(const TThumbnailCache &cache, const TThumbnailSource &source,
+                           const TThumbnailStyle &style, TBitmap &bitmap, bool &found)
+{
+    TCellPicture result;
+    found = false;
+    const TThumbnailEntry entry = cache.Lookup(source, false);
+    if (entry.Kind == TThumbnailEntry::ekFailed) {
+        found = true;
+        result.Shows = TThumbnail::tsError;
+        return result;
+    }
+    if (entry.Kind != TThumbnailEntry::ekHit || !entry.ImageSize.isValid())
+        return result;
+    // The cell's place comes from the picture's own size, as when decoding.
+    result.Geometry = ThumbnailGeometry(entry.ImageSize.width(), entry.ImageSize.height(), style.CellSize);
+    switch (result.Geometry.Kind) {
+    case TThumbnailGeometry::tkEmpty:
+        return result;
+    case TThumbnailGeometry::tkFrameOnly:
+        found = true;
+        result.Shows = TThumbnail::tsFrame;
+        return result;
+    case TThumbnailGeometry::tkPicture:
+        break;
+    }
+    result.Picture = DecodeCellChunk(entry.Private, style, result.Geometry);
+    result.FromEntry = !result.Picture.isNull();
+    if (result.Picture.isNull()) {
+        if (!entry.Private.isEmpty())
+            return result; // made for another cell: decode afresh
+        // Another program's thumbnail: scaled into the cell as the picture would be.
+        if (entry.Thumbnail.isNull())
+            return result;
+        result.Opaque = !entry.Thumbnail.hasAlphaChannel();
+        result.Picture =
+            ScaleIntoCell(entry.Thumbnail, style.DevicePicture(result.Geometry).size(), style.Background, bitmap);
+    }
+    found = true;
+    result.Shows = TThumbnail::tsPicture;
+    return result;
+}
+
+QString EntryPathOf(const QString &path, const TThumbnailCaching &caching)
+{
+    if (caching.Canonical.isEmpty() || !path.startsWith(caching.Folder))
+        return path;
+    return QDir::cleanPath(caching.Canonical + QLatin1Char('/') + path.mid(caching.Folder.size()));
+}
+
+} // namespace
+
+// --------------------------------------------------------------------------- rendering a folder
+
+void RenderThumbnails(const QStringList &paths, const std::vector<TThumbnail *> &cells,
+                      const TThumbnailStyle &style, TThumbnailStore &store, QThreadPool &pool,
+                      const std::function<void(int done, int total)> &progress, const TThumbnailCaching &caching,
+                      std::vector<TPendingEntry> *pending)
+{
+    const TThumbnailCache *cache = caching.Cache && caching.Cache->Enabled() ? caching.Cache : nullptr;
+    if (cache) {
+        TThumbnailCaching names;
+        names.Folder = caching.Folder;
+        names.Canonical = caching.Canonical;
+        store.Reload = [paths, entries = *cache, names, style](int index, QSize size) {
+            if (index < 0 || index >= paths.size())
+                return QImage();
+            const QString &path = paths.at(index);
+            const TThumbnailEntry entry = entries.Lookup(entries.Source(EntryPathOf(path, names)), false);
+            if (entry.Kind == TThumbnailEntry::ekHit && entry.ImageSize.isValid()) {
+                const QImage picture = DecodeCellChunk(
+                    entry.Private, style,
+                    ThumbnailGeometry(entry.ImageSize.width(), entry.ImageSize.height(), style.CellSize));
+                if (picture.size() == size)
+                    return picture;
+            }
+            // The entry has changed since the open: the picture itself again.
+            TPicture picture;
+            TBitmap bitmap;
+            const TCellPicture again = RenderCellPicture(path, style, picture, bitmap);
+            return again.Picture.size() == size ? again.Picture : QImage();
+        };
+    }
     const int total = int(std::min<qsizetype>(paths.size(), qsizetype(cells.size())));
     if (total == 0)
         return;
@@ -142,12 +547,47 @@ void RenderThumbnails(const QStringList &paths, const std::vector<TThumbnail *> 
             try {
                 TPicture picture;
                 TBitmap bitmap;
+                TThumbnailStore::TBatch kept(store);
+                std::vector<TPendingEntry> decoded;
                 for (int i = next++; i < total; i = next++) {
-                    RenderThumbnail(paths.at(i), style, *cells[size_t(i)], picture, bitmap);
-                    // Let go of the decoded picture before the next one is
-                    // decoded beside it.
-                    picture.Clear();
+                    const QString &path = paths.at(i);
+                    TThumbnailSource source;
+                    bool found = false;
+                    TCellPicture shown;
+                    if (cache) {
+                        source = cache->Source(EntryPathOf(path, caching));
+                        if (source.Valid)
+                            shown = CellFromCache(*cache, source, style, bitmap, found);
+                    }
+                    if (!found) {
+                        shown = RenderCellPicture(path, style, picture, bitmap);
+                        // Let go of the decoded picture before the next one
+                        // is decoded beside it.
+                        picture.Clear();
+                        // A file that could not be opened may be readable
+                        // later without being changed: no failure entry.
+                        if (source.Valid && !shown.CouldNotOpen && shown.Shows != TThumbnail::tsNothing)
+                            decoded.push_back({i, source.Path, source.MTime, source.Size,
+                                               shown.Shows == TThumbnail::tsError, shown.Opaque});
+                    }
+                    TThumbnail &cell = *cells[size_t(i)];
+                    cell.Shows = shown.Shows;
+                    cell.Failed = shown.Shows == TThumbnail::tsError;
+                    if (shown.Shows == TThumbnail::tsPicture) {
+                        cell.PictureX = short(shown.Geometry.X);
+                        cell.PictureY = short(shown.Geometry.Y);
+                        cell.PictureWidth = short(shown.Geometry.Width);
+                        cell.PictureHeight = short(shown.Geometry.Height);
+                        // A picture of an entry of ours is read from it when
+                        // painted; the others are kept in the store.
+                        cell.Slot = shown.FromEntry ? TThumbnailStore::EntrySlot(i) : kept.Put(shown.Picture);
+                    }
                     ++done;
+                }
+                kept.Flush();
+                if (pending && !decoded.empty()) {
+                    std::lock_guard guard(lock);
+                    pending->insert(pending->end(), decoded.begin(), decoded.end());
                 }
             } catch (...) {
                 std::lock_guard guard(lock);
@@ -181,4 +621,116 @@ void RenderThumbnails(const QStringList &paths, const std::vector<TThumbnail *> 
         std::rethrow_exception(error);
     if (progressError)
         std::rethrow_exception(progressError);
+}
+
+// --------------------------------------------------------------------------- TThumbnailWriter
+
+struct TThumbnailWriter::TJob
+{
+    std::vector<TPendingEntry> Pending;
+    TThumbnailCache Cache;
+    std::shared_ptr<TThumbnailStore> Store;
+    std::vector<TThumbnail> Cells; // copies: the grid's cells may go first
+    TThumbnailStyle Style;
+    std::atomic<size_t> Next{0};
+    std::atomic<bool> Cancelled{false};
+    std::atomic<int> Running{0};
+
+    void WriteOne(const TPendingEntry &item, TPicture &picture)
+    {
+        // A file changed since it was decoded is left for the next open.
+        const TThumbnailSource source = Cache.Source(item.Path);
+        if (!source.Valid || source.MTime != item.MTime || source.Size != item.Size)
+            return;
+        if (item.Failed) {
+            Cache.StoreFailure(source);
+            return;
+        }
+        try {
+            picture.LoadFromFile(item.Path, QSize(LargeThumbnailSize, LargeThumbnailSize));
+        } catch (...) {
+            return;
+        }
+        const QSize full(picture.Width(), picture.Height());
+        const QImage &image = picture.Graphic()->Image();
+        if (full.isEmpty() || image.isNull())
+            return;
+        QImage large = image;
+        if (full.width() > LargeThumbnailSize || full.height() > LargeThumbnailSize ||
+            image.size() != full)
+            large = image.scaled(full.scaled(LargeThumbnailSize, LargeThumbnailSize, Qt::KeepAspectRatio)
+                                     .boundedTo(full)
+                                     .expandedTo(QSize(1, 1)),
+                                 Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QByteArray chunk;
+        const TThumbnail &cell = Cells[size_t(item.Index)];
+        if (cell.Shows == TThumbnail::tsPicture)
+            chunk = EncodeCellChunk(Store->Read(cell.Slot, Style.DevicePicture(cell).size()), Style, item.Opaque);
+        Cache.Store(source, large, full, chunk);
+    }
+};
+
+TThumbnailWriter::TThumbnailWriter() = default;
+
+TThumbnailWriter::~TThumbnailWriter()
+{
+    Stop();
+}
+
+void TThumbnailWriter::Start(std::vector<TPendingEntry> pending, const TThumbnailCache &cache,
+                             std::shared_ptr<TThumbnailStore> store, const std::vector<TThumbnail *> &cells,
+                             const TThumbnailStyle &style)
+{
+    Stop();
+    if (pending.empty() || !cache.Enabled())
+        return;
+    if (!FPool) {
+        FPool = std::make_unique<QThreadPool>();
+        // Half the machine, at idle priority: the user keeps the rest.
+        FPool->setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2));
+        FPool->setThreadPriority(QThread::IdlePriority);
+    }
+    auto job = std::make_shared<TJob>();
+    job->Pending = std::move(pending);
+    job->Cache = cache;
+    job->Store = std::move(store);
+    job->Cells.reserve(cells.size());
+    for (const TThumbnail *cell : cells)
+        job->Cells.push_back(*cell);
+    job->Style = style;
+    FJob = job;
+    const int workers = int(std::min<size_t>(size_t(FPool->maxThreadCount()), job->Pending.size()));
+    job->Running = workers;
+    for (int w = 0; w < workers; ++w)
+        FPool->start([job] {
+            {
+                TPicture picture;
+                for (size_t i = job->Next++; i < job->Pending.size() && !job->Cancelled; i = job->Next++) {
+                    try {
+                        job->WriteOne(job->Pending[i], picture);
+                    } catch (...) {
+                    }
+                    picture.Clear();
+                }
+            }
+#ifdef __GLIBC__
+            // What the decoding freed goes back to the system.
+            if (--job->Running == 0)
+                malloc_trim(0);
+#endif
+        });
+}
+
+void TThumbnailWriter::Stop()
+{
+    if (FJob)
+        FJob->Cancelled = true;
+    Wait();
+    FJob.reset();
+}
+
+void TThumbnailWriter::Wait()
+{
+    if (FPool)
+        FPool->waitForDone();
 }

@@ -1,11 +1,20 @@
 // Opens a folder in the main window exactly as the open command does (the
-// folder picker answered by the seam) on Qt's offscreen platform, and prints
-// the wall time, the pictures per second and the peak memory.
+// folder picker answered by the seam) on Qt's offscreen platform, twice: the
+// first open, then, once the persistent thumbnail cache has been written, the
+// reopen. Prints both times, the memory the grid holds per picture, and the
+// time to paint a screen of cells after a jump to a place of the grid not
+// shown before (median of many jumps).
 //
-//   bench_grid FOLDER [REPEATS]
+//   bench_grid FOLDER
+//   bench_grid --floor FOLDER    the decode floor: every JPEG of FOLDER decoded
+//                                by libjpeg at 1/8 scale on all cores, in this
+//                                one process (best of 3)
 //
+// The cache is the one of the environment ($XDG_CACHE_HOME, or off with
+// VORTANE_NO_THUMBNAIL_CACHE): bench/grid.sh points it at an empty folder.
 // The last line is machine-readable:
-//   grid pictures=N seconds=S pictures_per_second=P peak_kib=K baseline_kib=B
+//   grid pictures=N first=S reopen=S write=S per_picture_kib=K paint_ms=M peak_kib=K baseline_kib=B
+//   floor pictures=N seconds=S
 #include "app/Pincipal.h"
 #include "app/Vignettes.h"
 #include "platform/controls/Application.h"
@@ -15,15 +24,33 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
 
+#include <jpeglib.h>
+#include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since)
+{
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
 
 long PeakKiB()
 {
@@ -32,19 +59,102 @@ long PeakKiB()
     return usage.ru_maxrss; // KiB on Linux
 }
 
+// The resident set now, in KiB.
+long ResidentKiB()
+{
+    long pages = 0, resident = 0;
+    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// With BENCH_GRID_STATUS set, what the resident set is made of.
+void Status(const char *when)
+{
+    if (!qEnvironmentVariableIsSet("BENCH_GRID_STATUS"))
+        return;
+    if (FILE *f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        std::fprintf(stderr, "%s:", when);
+        while (std::fgets(line, sizeof line, f))
+            if (std::strncmp(line, "Rss", 3) == 0) {
+                line[std::strcspn(line, "\n")] = '\0';
+                std::fprintf(stderr, " %s", line);
+            }
+        std::fprintf(stderr, "\n");
+        std::fclose(f);
+    }
+}
+
+// libjpeg at 1/8 scale, all cores, one process: what no thumbnailer of JPEG
+// files can beat.
+int Floor(const QString &folder)
+{
+    QStringList files;
+    for (const QString &name : QDir(folder).entryList({QStringLiteral("*.jpg"), QStringLiteral("*.JPG")}, QDir::Files))
+        files << QFile::encodeName(folder + QLatin1Char('/') + name);
+    const int threads = std::max(1, QThread::idealThreadCount());
+    // FLOOR_SCALE_DENOM=4 shows the floor at the scale small pictures need.
+    const unsigned denom = unsigned(std::max(1, qEnvironmentVariableIntValue("FLOOR_SCALE_DENOM")));
+    double best = 0;
+    for (int run = 0; run < 3; ++run) {
+        std::atomic<int> next{0};
+        const auto start = Clock::now();
+        std::vector<std::thread> pool;
+        for (int t = 0; t < threads; ++t)
+            pool.emplace_back([&] {
+                std::vector<JSAMPLE> row;
+                for (int i = next++; i < files.size(); i = next++) {
+                    FILE *f = std::fopen(files.at(i).toLocal8Bit().constData(), "rb");
+                    if (!f)
+                        continue;
+                    jpeg_decompress_struct cinfo;
+                    jpeg_error_mgr err;
+                    cinfo.err = jpeg_std_error(&err);
+                    jpeg_create_decompress(&cinfo);
+                    jpeg_stdio_src(&cinfo, f);
+                    jpeg_read_header(&cinfo, TRUE);
+                    cinfo.scale_num = 1;
+                    cinfo.scale_denom = qEnvironmentVariableIsSet("FLOOR_SCALE_DENOM") ? denom : 8;
+                    jpeg_start_decompress(&cinfo);
+                    row.resize(size_t(cinfo.output_width) * size_t(cinfo.output_components));
+                    JSAMPROW rows[1] = {row.data()};
+                    while (cinfo.output_scanline < cinfo.output_height)
+                        jpeg_read_scanlines(&cinfo, rows, 1);
+                    jpeg_finish_decompress(&cinfo);
+                    jpeg_destroy_decompress(&cinfo);
+                    std::fclose(f);
+                }
+            });
+        for (std::thread &t : pool)
+            t.join();
+        const double s = Seconds(start);
+        if (run == 0 || s < best)
+            best = s;
+    }
+    std::printf("floor pictures=%lld seconds=%.4f\n", static_cast<long long>(files.size()), best);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FOLDER [REPEATS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--floor] FOLDER\n", argv[0]);
         return 2;
     }
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     TApplication app(argc, argv);
-    const QString folder = QDir::cleanPath(QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath());
-    const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
+    const bool floor = std::string(argv[1]) == "--floor";
+    const char *given = floor ? (argc > 2 ? argv[2] : ".") : argv[1];
+    const QString folder = QDir::cleanPath(QFileInfo(QString::fromLocal8Bit(given)).absoluteFilePath());
+    if (floor)
+        return Floor(folder);
 
     auto *form = new TPrincipalForm;
     PrincipalForm = form;
@@ -59,28 +169,54 @@ int main(int argc, char **argv)
     // started (none when VORTANE_DECODE_IN_PROCESS is set).
     PrepareDecoders();
     Sandbox::TDecoderPool::Instance().WaitForStarts();
-    const long baseline = PeakKiB();
+    const long baseline = ResidentKiB();
+    Status("before");
 
-    double best = 0;
-    for (int run = 0; run < repeats; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        form->Image17Click();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (run == 0 || seconds < best)
-            best = seconds;
+    auto start = Clock::now();
+    form->Image17Click();
+    const double first = Seconds(start);
+    const long afterFirst = ResidentKiB();
+    Status("after the first open");
+    if (qEnvironmentVariableIsSet("BENCH_GRID_MALLOC")) {
+        malloc_stats();
+        std::system(qPrintable(QStringLiteral("awk '/^[0-9a-f]+-/ {r=$1; n=$6} /^Rss:/ && $2 > 300 {print r, n, $2}' /proc/%1/smaps >&2").arg(getpid())));
     }
-
     const size_t n = form->Thumbnails.size();
+
+    start = Clock::now();
+    form->WaitForThumbnailCache();
+    const double write = Seconds(start);
+
+    start = Clock::now();
+    form->Image17Click();
+    const double reopen = Seconds(start);
+
+    // Jumps to places spread over the whole grid, each painted at once.
+    QScrollBar *bar = form->ScrollBox1->verticalScrollBar();
+    QWidget *viewport = form->ScrollBox1->viewport();
+    std::vector<double> paints;
+    std::mt19937 random(16);
+    for (int jump = 0; jump < 61 && bar->maximum() > 0; ++jump) {
+        bar->setValue(int(random() % unsigned(bar->maximum() + 1)));
+        const auto at = Clock::now();
+        viewport->repaint();
+        paints.push_back(Seconds(at) * 1000);
+    }
+    std::sort(paints.begin(), paints.end());
+    const double paint = paints.empty() ? 0.0 : paints[paints.size() / 2];
+    const long afterAll = ResidentKiB();
+    const double perPicture = n ? double(std::max(afterFirst, afterAll) - baseline) / double(n) : 0.0;
+
     int failed = 0;
     for (const TThumbnail *cell : form->Thumbnails)
         failed += cell->Failed;
     std::printf("%s\n", qPrintable(form->EStatusBar1->SimpleText()));
-    std::printf("%zu pictures (%d failed) in %.3f s (best of %d): %.1f pictures/s, peak memory %.1f MiB "
-                "(%.1f MiB before the open)\n",
-                n, failed, best, repeats, best > 0 ? double(n) / best : 0.0, PeakKiB() / 1024.0,
-                baseline / 1024.0);
-    std::printf("grid pictures=%zu seconds=%.4f pictures_per_second=%.1f peak_kib=%ld baseline_kib=%ld\n", n, best,
-                best > 0 ? double(n) / best : 0.0, PeakKiB(), baseline);
+    std::printf("%zu pictures (%d failed): first open %.3f s, cache written %.3f s later, reopen %.3f s; "
+                "%.1f KiB per picture; paint after a jump %.2f ms (median of %zu); peak %.1f MiB\n",
+                n, failed, first, write, reopen, perPicture, paint, paints.size(), PeakKiB() / 1024.0);
+    std::printf("grid pictures=%zu first=%.4f reopen=%.4f write=%.4f per_picture_kib=%.2f paint_ms=%.3f "
+                "peak_kib=%ld baseline_kib=%ld\n",
+                n, first, reopen, write, perPicture, paint, PeakKiB(), baseline);
     std::fflush(stdout);
 
     delete form;

@@ -1,101 +1,148 @@
 #!/usr/bin/env bash
-# Thumbnail grid benchmark: opens a folder of photo-like JPEGs in the main
-# window (bench_grid, headless) and, in the same run, times over the same files
-#   (a) the decode floor: libjpeg-turbo's djpeg -scale 1/8, one process per
-#       file, as many in parallel as there are cores;
+# Thumbnail grid benchmark. For three folders of photo-like JPEGs, in one run:
+#   photos: 100 pictures of 4000 x 3000 (12 MP, quality 90, about 3.4 MB each)
+#   small:  1,000 pictures of 640 x 480
+#   many:   20,000 pictures of 640 x 480 (the 1,000 small ones, copied 20 times)
+# it times over the same files
+#   (a) the decode floor: libjpeg at 1/8 scale on all cores, in one process
+#       (bench_grid --floor);
 #   (b) the peer: ImageMagick convert -define jpeg:size=318x318 -thumbnail
-#       159x159, one single-threaded process per file, parallel the same way.
-# Prints the three times and the two ratios against their targets, and the
-# peak memory against its budget (60 MiB + 100 KB per picture). Ours decodes
-# in the sandbox's helper processes; it runs a second time with the decoders
-# in-process (VORTANE_DECODE_IN_PROCESS=1), against which it is compared too.
+#       159x159, one single-threaded process per file, as many in parallel as
+#       there are cores;
+#   (c) the program (bench_grid, headless): the first open with an empty
+#       thumbnail cache, the time the cache's entries take to be written after
+#       it (in the background, at idle priority), the reopen from the warm
+#       cache, the memory the grid holds per picture, and the time to paint a
+#       screen of cells after a jump to any place of the grid (median);
+#   (d) the program's first open again with the decoders in-process
+#       (VORTANE_DECODE_IN_PROCESS=1) rather than in the sandbox's helpers;
+# and prints them against their targets.
 #
-#   bench/grid.sh [FOLDER]
+#   bench/grid.sh
 #
-# Without FOLDER, bench/data/grid/ is used, and filled first with 100
-# 4000 x 3000 JPEGs (quality 90, about 3.4 MB each) when it has fewer.
-# Environment: BUILD_DIR (default build/release), RUNS (default 3, best kept),
-# JOBS (default: the number of cores).
+# The pictures are generated under bench/data/ the first time. The thumbnail
+# cache of the benchmark is a temporary folder (XDG_CACHE_HOME), never the
+# user's. Environment: BUILD_DIR (default build/release), RUNS (default 3: the
+# best time kept, the worst memory and paint; the 20,000-picture folder runs
+# once), JOBS (default: the number of cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${BUILD_DIR:-build/release}
 runs=${RUNS:-3}
 jobs=${JOBS:-$(nproc)}
-count=100
 # The real ImageMagick program, not a wrapper that may stand in front of it.
 magick=$(command -v convert-im6.q16 || command -v convert)
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp/runtime-$(id -u)}
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 
-if [ $# -ge 1 ]; then
-  data=$1
-else
-  data=bench/data/grid
+# generate FOLDER PREFIX COUNT SIZE BLUR: photo-like JPEGs, fractal "landscape"
+# colours with fine grain over them, 4:2:0 as cameras write.
+generate() {
+  local data=$1 prefix=$2 count=$3 size=$4 blur=$5
   mkdir -p "$data"
-  have=$(find "$data" -maxdepth 1 -name 'photo*.jpg' | wc -l)
-  if [ "$have" -lt "$count" ]; then
-    echo "Generating $count photo-like 4000x3000 JPEGs (quality 90) in $data ..."
-    # Fractal "landscape" colours with fine grain over them, 4:2:0 as cameras write.
-    seq -f '%03g' 1 "$count" | OMP_NUM_THREADS=1 xargs -P "$jobs" -I{} sh -c '
-      out="$1/photo$3.jpg"
-      [ -f "$out" ] && exit 0
-      "$2" -size 4000x3000 -seed "$3" plasma:fractal -blur 0x2 \
-        \( -size 4000x3000 xc:gray50 -seed "$3" -attenuate 0.6 +noise Gaussian -colorspace gray \) \
-        -compose overlay -composite -sampling-factor 2x2 -quality 90 "jpg:$out.part" && mv "$out.part" "$out"
-    ' _ "$data" "$magick" {}
-  fi
+  local have
+  have=$(find "$data" -maxdepth 1 -name "$prefix*.jpg" | wc -l)
+  [ "$have" -ge "$count" ] && return
+  echo "Generating $count photo-like $size JPEGs (quality 90) in $data ..."
+  seq -f '%04g' 1 "$count" | OMP_NUM_THREADS=1 xargs -P "$jobs" -I{} sh -c '
+    out="$1/$4$3.jpg"
+    [ -f "$out" ] && exit 0
+    "$2" -size "$5" -seed "$3" plasma:fractal -blur "0x$6" \
+      \( -size "$5" xc:gray50 -seed "$3" -attenuate 0.6 +noise Gaussian -colorspace gray \) \
+      -compose overlay -composite -sampling-factor 2x2 -quality 90 "jpg:$out.part" && mv "$out.part" "$out"
+  ' _ "$data" "$magick" {} "$prefix" "$size" "$blur"
+}
+
+generate bench/data/grid photo 100 4000x3000 2
+generate bench/data/small small 1000 640x480 1
+many=bench/data/many
+mkdir -p "$many"
+if [ "$(find "$many" -maxdepth 1 -name '*.jpg' | wc -l)" -lt 20000 ]; then
+  echo "Copying the 1,000 small pictures 20 times into $many ..."
+  for copy in $(seq -w 1 20); do
+    for f in bench/data/small/small*.jpg; do
+      b=$(basename "$f" .jpg)
+      [ -f "$many/$b-$copy.jpg" ] || cp "$f" "$many/$b-$copy.jpg"
+    done
+  done
 fi
 
 [ -x "$build/bench/bench_grid" ] || cmake --build "$build" -j 4 --target bench_grid
 
-files=$(find "$data" -maxdepth 1 -type f -iname '*.jpg' | wc -l)
-bytes=$(find "$data" -maxdepth 1 -type f -iname '*.jpg' -printf '%s\n' | awk '{s += $1} END {print s}')
-echo "Folder: $data, $files JPEG files, $(awk -v b="$bytes" -v n="$files" 'BEGIN {printf "%.2f MB", b / n / 1e6}') each on average; $jobs parallel jobs; best of $runs runs"
-
-# Everything from the page cache, for all three.
-cat "$data"/*.jpg > /dev/null
-
 now() { date +%s.%N; }
 best() { printf '%s\n' "$@" | sort -g | head -1; }
+worst() { printf '%s\n' "$@" | sort -g | tail -1; }
+field() { sed -n "s/.* $1=\([0-9.]*\).*/\1/p" <<<"$2"; }
 
-floor_times=()
-peer_times=()
-ours_times=()
-inproc_times=()
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-for ((run = 0; run < runs; ++run)); do
-  start=$(now)
-  find "$data" -maxdepth 1 -type f -iname '*.jpg' -print0 |
-    xargs -0 -P "$jobs" -n 1 djpeg -scale 1/8 -outfile /dev/null
-  floor_times+=("$(awk -v s="$start" -v e="$(now)" 'BEGIN {print e - s}')")
+results=()
 
-  start=$(now)
-  (cd "$data" && find . -maxdepth 1 -type f -iname '*.jpg' -printf '%f\0' |
-    OMP_NUM_THREADS=1 xargs -0 -P "$jobs" -I{} "$magick" -define jpeg:size=318x318 {} -thumbnail 159x159 "$out/{}.png")
-  peer_times+=("$(awk -v s="$start" -v e="$(now)" 'BEGIN {print e - s}')")
+# bench FOLDER LABEL RUNS
+bench() {
+  local data=$1 label=$2 n_runs=$3
+  local files
+  files=$(find "$data" -maxdepth 1 -type f -iname '*.jpg' | wc -l)
+  echo "== $label: $data, $files JPEG files; $jobs parallel jobs; best of $n_runs runs"
+  # Everything from the page cache, for all three.
+  find "$data" -maxdepth 1 -type f -iname '*.jpg' -print0 | xargs -0 cat > /dev/null
+  local floor_t=() peer_t=() first_t=() reopen_t=() write_t=() mem=() paint=() inproc_t=() line
+  for ((run = 0; run < n_runs; ++run)); do
+    line=$("$build/bench/bench_grid" --floor "$data" | tail -1)
+    floor_t+=("$(field seconds "$line")")
 
-  line=$(env -u VORTANE_DECODE_IN_PROCESS "$build/bench/bench_grid" "$data" | tail -1)
-  ours_times+=("$(sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' <<<"$line")")
-  peak=$(sed -n 's/.*peak_kib=\([0-9]*\).*/\1/p' <<<"$line")
-  pictures=$(sed -n 's/.*pictures=\([0-9]*\) .*/\1/p' <<<"$line")
+    rm -rf "$out/peer" && mkdir "$out/peer"
+    local start
+    start=$(now)
+    (cd "$data" && find . -maxdepth 1 -type f -iname '*.jpg' -printf '%f\0' |
+      OMP_NUM_THREADS=1 xargs -0 -P "$jobs" -I{} "$magick" -define jpeg:size=318x318 {} -thumbnail 159x159 "$out/peer/{}.png")
+    peer_t+=("$(awk -v s="$start" -v e="$(now)" 'BEGIN {print e - s}')")
 
-  # The same with the decoders inside the program instead of the sandbox's helpers.
-  line=$(VORTANE_DECODE_IN_PROCESS=1 "$build/bench/bench_grid" "$data" | tail -1)
-  inproc_times+=("$(sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' <<<"$line")")
-done
+    rm -rf "$out/cache" && mkdir "$out/cache"
+    line=$(XDG_CACHE_HOME="$out/cache" env -u VORTANE_DECODE_IN_PROCESS "$build/bench/bench_grid" "$data" | tail -1)
+    first_t+=("$(field first "$line")")
+    reopen_t+=("$(field reopen "$line")")
+    write_t+=("$(field write "$line")")
+    mem+=("$(field per_picture_kib "$line")")
+    paint+=("$(field paint_ms "$line")")
 
-floor=$(best "${floor_times[@]}")
-peer=$(best "${peer_times[@]}")
-ours=$(best "${ours_times[@]}")
-inproc=$(best "${inproc_times[@]}")
-awk -v f="$floor" -v p="$peer" -v o="$ours" -v i="$inproc" -v n="$pictures" -v k="$peak" 'BEGIN {
-  printf "decode floor (djpeg -scale 1/8):      %7.3f s  %7.1f pictures/s\n", f, n / f
-  printf "peer (convert -thumbnail 159x159):    %7.3f s  %7.1f pictures/s\n", p, n / p
-  printf "ours (open the folder, bench_grid):   %7.3f s  %7.1f pictures/s\n", o, n / o
-  printf "ours, decoders in-process:            %7.3f s  %7.1f pictures/s\n", i, n / i
-  printf "sandboxed / in-process = %.2f (target at most 1.10)  %s\n", o / i, (o / i <= 1.10 ? "ok" : "MISSED")
-  printf "ours / floor = %.2f (target at most 1.15)  %s\n", o / f, (o / f <= 1.15 ? "ok" : "MISSED")
-  printf "ours / peer  = %.2f (target at most 0.85)  %s\n", o / p, (o / p <= 0.85 ? "ok" : "MISSED")
-  budget = 60 * 1024 + n * 100000 / 1024
-  printf "peak memory %.1f MiB (budget %.1f MiB)  %s\n", k / 1024, budget / 1024, (k <= budget ? "ok" : "MISSED")
+    # The first open again, the decoders inside the program.
+    rm -rf "$out/cache" && mkdir "$out/cache"
+    line=$(XDG_CACHE_HOME="$out/cache" VORTANE_DECODE_IN_PROCESS=1 "$build/bench/bench_grid" "$data" | tail -1)
+    inproc_t+=("$(field first "$line")")
+  done
+  results+=("$label $files $(best "${floor_t[@]}") $(best "${peer_t[@]}") $(best "${first_t[@]}") \
+$(best "${reopen_t[@]}") $(best "${write_t[@]}") $(worst "${mem[@]}") $(worst "${paint[@]}") $(best "${inproc_t[@]}")")
+}
+
+bench bench/data/grid photos "$runs"
+bench bench/data/small small "$runs"
+bench "$many" many 1
+rm -rf "$out/peer" "$out/cache"
+
+printf '%s\n' "${results[@]}" | awk '
+function check(v, limit) { return v <= limit ? "ok" : "MISSED" }
+{
+  label = $1; n = $2; floor = $3; peer = $4; first = $5; reopen = $6; write = $7; kib = $8; paint = $9; inproc = $10
+  printf "\n%s (%d pictures)\n", label, n
+  printf "  decode floor (libjpeg 1/8, threads): %8.3f s\n", floor
+  printf "  peer (convert -thumbnail 159x159):   %8.3f s\n", peer
+  printf "  first open (cache empty):            %8.3f s   first / floor = %.2f   first / peer = %.2f\n", first, first / floor, first / peer
+  printf "  cache written after it (background): %8.3f s\n", write
+  printf "  reopen (cache warm):                 %8.3f s   reopen / first = %.2f\n", reopen, reopen / first
+  printf "  memory per picture:                  %8.1f KiB\n", kib
+  printf "  paint after a jump (median):         %8.2f ms\n", paint
+  printf "  first open, decoders in-process:     %8.3f s   sandboxed / in-process = %.2f\n", inproc, first / inproc
+  if (label == "photos") {
+    printf "  target first / floor <= 1.15: %s;  first / peer <= 0.85: %s;  reopen / first <= 0.25: %s\n",
+      check(first / floor, 1.15), check(first / peer, 0.85), check(reopen / first, 0.25)
+    printf "  target sandboxed / in-process <= 1.10: %s\n", check(first / inproc, 1.10)
+  } else if (label == "small") {
+    printf "  target first / floor <= 1.2: %s;  memory <= 20 KiB: %s;  paint <= 8 ms: %s\n",
+      check(first / floor, 1.2), check(kib, 20), check(paint, 8)
+  } else {
+    printf "  target first / floor <= 1.3: %s;  reopen / first <= 0.25: %s;  memory <= 20 KiB: %s;  paint <= 8 ms: %s\n",
+      check(first / floor, 1.3), check(reopen / first, 0.25), check(kib, 20), check(paint, 8)
+  }
 }'

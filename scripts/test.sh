@@ -34,6 +34,7 @@ HIDPI_TESTS=(
   '^QuickRepTest\.PreviewPagesAtTheScreensDensity$'
   '^GPanel\.'
   '^XPMenu\.'
+  '^Grid'
 )
 hidpi=$(IFS='|'; echo "${HIDPI_TESTS[*]}")
 QT_SCALE_FACTOR=2 ctest --test-dir build/release --output-on-failure -j "$(nproc)" --timeout 600 -R "$hidpi"

@@ -3,6 +3,10 @@
 #include "platform/controls/Application.h"
 #include "platform/graphics/Graphics.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +16,13 @@ int main(int argc, char **argv)
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::testing::InitGoogleTest(&argc, argv);
+    // No test writes to the user's own thumbnail cache: the cache folder of
+    // the whole run is a temporary one.
+    QTemporaryDir cacheHome(QDir::tempPath() + QStringLiteral("/vortane-test-cache-XXXXXX"));
+    if (cacheHome.isValid())
+        setenv("XDG_CACHE_HOME", QFile::encodeName(cacheHome.path()).constData(), 1);
+    else
+        setenv("VORTANE_NO_THUMBNAIL_CACHE", "1", 1);
     TApplication app(argc, argv);
     PrepareDecoders();
     return RUN_ALL_TESTS();

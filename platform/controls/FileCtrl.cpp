@@ -71,12 +71,20 @@ QString TFileListBox::FileName() const
 
 bool TFileListBox::MatchesMask(const QString &fileName, const QString &mask)
 {
-    for (const QString &pattern : mask.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(pattern.trimmed()),
-                                    QRegularExpression::CaseInsensitiveOption);
+    // The patterns of the last mask stay compiled: a folder of thousands of
+    // files is matched against the same mask name after name.
+    thread_local QString compiledMask;
+    thread_local QList<QRegularExpression> compiled;
+    if (compiledMask != mask || compiled.isEmpty()) {
+        compiled.clear();
+        for (const QString &pattern : mask.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            compiled.append(QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern.trimmed()),
+                                               QRegularExpression::CaseInsensitiveOption));
+        compiledMask = mask;
+    }
+    for (const QRegularExpression &re : std::as_const(compiled))
         if (re.match(fileName).hasMatch())
             return true;
-    }
     return false;
 }
 

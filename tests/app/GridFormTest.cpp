@@ -7,6 +7,7 @@
 #include "platform/controls/EStatusBar.h"
 #include "platform/controls/FileCtrl.h"
 
+#include "GridTestSupport.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -74,6 +76,8 @@ protected:
     }
 
     QString StatusText() const { return Form->EStatusBar1->SimpleText(); }
+    // The whole cell as the grid draws it.
+    QImage Shown(const TThumbnail *cell) const { return Form->ThumbnailGrid->CellPicture(*cell); }
     QRgb Background() const { return Form->ScrollBox1->palette().color(Form->ScrollBox1->backgroundRole()).rgb(); }
     QRgb Frame() const { return Form->ScrollBox1->palette().color(QPalette::Dark).rgb(); }
 
@@ -105,7 +109,10 @@ TEST_F(GridForm, SevenPicturesOpenAsTwoRows)
     for (const TThumbnail *cell : Form->Thumbnails) {
         EXPECT_EQ(cell->Width, 159);
         EXPECT_EQ(cell->Height, 159);
-        EXPECT_EQ(cell->Picture.size(), QSize(159, 159));
+        EXPECT_EQ(LogicalSize(Shown(cell)), QSize(159, 159));
+        // Made in the screen's device pixels.
+        const int device = DeviceEdge(159, Form->devicePixelRatioF());
+        EXPECT_EQ(Shown(cell).size(), QSize(device, device));
         EXPECT_FALSE(cell->Failed);
     }
     EXPECT_EQ(Form->EditREPERTOIRE->text(), Dir.path());
@@ -146,27 +153,27 @@ TEST_F(GridForm, PicturesAreFittedIntoFramedCells)
             if (name == QLatin1String(k.name))
                 c = &k;
         ASSERT_NE(c, nullptr) << name.toStdString();
-        const QImage &p = cell->Picture;
-        ASSERT_EQ(p.size(), QSize(159, 159));
+        const QImage p = Shown(cell);
+        ASSERT_EQ(LogicalSize(p), QSize(159, 159));
         const QRect r = c->drawn;
         // The frame round the whole cell.
         for (const QPoint at : {QPoint(0, 0), QPoint(158, 0), QPoint(0, 158), QPoint(158, 158), QPoint(79, 0),
                                 QPoint(0, 79)})
-            EXPECT_EQ(p.pixel(at), Frame()) << c->name << " frame at " << at.x() << "," << at.y();
+            EXPECT_EQ(PixelAt(p, at), Frame()) << c->name << " frame at " << at.x() << "," << at.y();
         // The picture exactly in its rectangle, the background round it.
-        EXPECT_EQ(p.pixel(r.topLeft()), blueRgb) << c->name;
-        EXPECT_EQ(p.pixel(r.bottomRight()), blueRgb) << c->name;
+        EXPECT_EQ(PixelAt(p, r.topLeft()), blueRgb) << c->name;
+        EXPECT_EQ(PixelAt(p, r.bottomRight()), blueRgb) << c->name;
         if (r.top() > 1) {
-            EXPECT_EQ(p.pixel(r.left(), r.top() - 1), Background()) << c->name;
+            EXPECT_EQ(PixelAt(p, r.left(), r.top() - 1), Background()) << c->name;
         }
         if (r.bottom() < 157) {
-            EXPECT_EQ(p.pixel(r.right(), r.bottom() + 1), Background()) << c->name;
+            EXPECT_EQ(PixelAt(p, r.right(), r.bottom() + 1), Background()) << c->name;
         }
         if (r.left() > 1) {
-            EXPECT_EQ(p.pixel(r.left() - 1, r.top()), Background()) << c->name;
+            EXPECT_EQ(PixelAt(p, r.left() - 1, r.top()), Background()) << c->name;
         }
         if (r.right() < 157) {
-            EXPECT_EQ(p.pixel(r.right() + 1, r.bottom()), Background()) << c->name;
+            EXPECT_EQ(PixelAt(p, r.right() + 1, r.bottom()), Background()) << c->name;
         }
     }
 }
@@ -197,25 +204,27 @@ TEST_F(GridForm, NameRulesHiddenPicturesAndTheErrorCell)
         const QString name = Names().at(qsizetype(i));
         const bool shouldFail = name == QLatin1String("x.jp") || name == QLatin1String("broken.png");
         EXPECT_EQ(cell->Failed, shouldFail) << name.toStdString();
-        ASSERT_EQ(cell->Picture.size(), QSize(159, 159));
-        EXPECT_EQ(cell->Picture.pixel(0, 0), Frame());
+        ASSERT_EQ(LogicalSize(Shown(cell)), QSize(159, 159));
+        EXPECT_EQ(PixelAt(Shown(cell), 0, 0), Frame());
         if (!shouldFail)
             continue;
         // "FEHLER" in red about the middle, on the background elsewhere.
         int red = 0;
-        for (int y = 0; y < 159; ++y)
-            for (int x = 0; x < 159; ++x) {
-                const QColor c = cell->Picture.pixelColor(x, y);
+        const QImage shown = Shown(cell);
+        const double ratio = shown.devicePixelRatio();
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor c = shown.pixelColor(x, y);
                 if (c.red() > 200 && c.green() < 80 && c.blue() < 80) {
                     ++red;
-                    EXPECT_GT(x, 40);
-                    EXPECT_LT(x, 119);
-                    EXPECT_GT(y, 60);
-                    EXPECT_LT(y, 99);
+                    EXPECT_GT(x / ratio, 40);
+                    EXPECT_LT(x / ratio, 119);
+                    EXPECT_GT(y / ratio, 60);
+                    EXPECT_LT(y / ratio, 99);
                 }
             }
         EXPECT_GT(red, 20) << name.toStdString();
-        EXPECT_EQ(cell->Picture.pixel(10, 10), Background());
+        EXPECT_EQ(PixelAt(Shown(cell), 10, 10), Background());
     }
 }
 
@@ -232,7 +241,7 @@ TEST_F(GridForm, ANameThatIsNotUtf8ShowsItsPicture)
     EXPECT_EQ(Form->FileListBox1->Items(), QStringList{path.mid(path.lastIndexOf(QLatin1Char('/')) + 1)});
     ASSERT_EQ(Form->Thumbnails.size(), 1u);
     EXPECT_FALSE(Form->Thumbnails[0]->Failed);
-    EXPECT_EQ(Form->Thumbnails[0]->Picture.pixel(79, 79), qRgb(0, 0, 255));
+    EXPECT_EQ(PixelAt(Shown(Form->Thumbnails[0]), 79, 79), qRgb(0, 0, 255));
 }
 
 TEST_F(GridForm, GridFollowsTheFileSystemOrderAndTheFileListIsSorted)
@@ -289,13 +298,13 @@ TEST_F(GridForm, CellsOfUnusualPictures)
         const QString name = Names().at(qsizetype(i));
         EXPECT_FALSE(cell->Failed);
         if (name == QLatin1String("empty.ti")) {
-            EXPECT_TRUE(cell->Picture.isNull()); // no picture, no frame
+            EXPECT_TRUE(Shown(cell).isNull()); // no picture, no frame
         } else if (name == QLatin1String("thin.t")) {
-            ASSERT_EQ(cell->Picture.size(), QSize(159, 159));
-            EXPECT_EQ(cell->Picture.pixel(0, 79), Frame());
-            EXPECT_EQ(cell->Picture.pixel(79, 79), Background()); // the frame alone
+            ASSERT_EQ(LogicalSize(Shown(cell)), QSize(159, 159));
+            EXPECT_EQ(PixelAt(Shown(cell), 0, 79), Frame());
+            EXPECT_EQ(PixelAt(Shown(cell), 79, 79), Background()); // the frame alone
         } else {
-            EXPECT_EQ(cell->Picture.pixel(79, 79), QColor(Qt::blue).rgb());
+            EXPECT_EQ(PixelAt(Shown(cell), 79, 79), QColor(Qt::blue).rgb());
         }
     }
 }
@@ -425,11 +434,14 @@ TEST_F(GridForm, TheGridNeverScrollsSideways)
 
     EXPECT_EQ(sideways->maximum(), 0);
     EXPECT_EQ(sideways->value(), 0);
-    // The first cell keeps its left frame at x = 2.
+    // The first cell keeps its left frame at x = 2 (in device pixels, where
+    // the cell begins).
     Form->ScrollBox1->verticalScrollBar()->setValue(0);
     const QImage shown = Form->ScrollBox1->viewport()->grab().toImage();
-    EXPECT_EQ(shown.pixel(1, 80), Background());
-    EXPECT_EQ(shown.pixel(2, 80), Frame());
+    const QPoint origin = Form->ThumbnailGrid->Style.DeviceCellOrigin(2, 2);
+    const int y = DeviceEdge(80, shown.devicePixelRatio());
+    EXPECT_EQ(shown.pixel(origin.x() - 1, y), Background());
+    EXPECT_EQ(shown.pixel(origin.x(), y), Frame());
 }
 
 TEST_F(GridForm, CommandLineFolderOpensAsThePickerWould)
@@ -521,10 +533,12 @@ TEST(GridRendering, CellsComeOutInIndexOrderWithProgressMeanwhile)
     }
     QThreadPool pool;
     pool.setMaxThreadCount(4);
-    const TThumbnailStyle style = MakeThumbnailStyle(159, Qt::lightGray, Qt::darkGray, QFont());
+    TThumbnailGrid grid;
+    grid.Style = MakeThumbnailStyle(159, Qt::lightGray, Qt::darkGray, QFont());
+    grid.Store = std::make_shared<TThumbnailStore>();
     std::vector<std::pair<int, int>> reports;
 
-    RenderThumbnails(paths, cells, style, pool, [&](int done, int total) {
+    RenderThumbnails(paths, cells, grid.Style, *grid.Store, pool, [&](int done, int total) {
         reports.emplace_back(done, total);
         progressSeen = true;
     });
@@ -537,7 +551,7 @@ TEST(GridRendering, CellsComeOutInIndexOrderWithProgressMeanwhile)
     EXPECT_LT(reports.front().first, n); // seen while picture 0 was still being decoded
     EXPECT_EQ(reports.front().second, n);
     for (int k = 0; k < n; ++k) {
-        const QImage &p = cells[size_t(k)]->Picture;
+        const QImage p = grid.CellPicture(*cells[size_t(k)]);
         ASSERT_EQ(p.size(), QSize(159, 159)) << k;
         const TThumbnailGeometry g = ThumbnailGeometry(k + 1, 1);
         int blue = 0;
@@ -583,17 +597,22 @@ TEST_F(GridForm, TheThumbnailAreaShowsTheCellsAtTheirPlaces)
         ASSERT_EQ(scroll, wanted);
         const QImage shown = viewport->grab().toImage();
         int checked = 0;
+        const double ratio = shown.devicePixelRatio();
         for (const TThumbnail *cell : Form->Thumbnails) {
-            const QRect place = cell->BoundsRect().translated(0, -scroll);
+            // Every cell in device pixels, at the device pixel of its place.
+            const QImage expected = Shown(cell);
+            const QPoint origin = Form->ThumbnailGrid->Style.DeviceCellOrigin(cell->Left, cell->Top);
+            // The canvas is scrolled by whole device pixels, half of one upwards.
+            const QRect place(origin + QPoint(0, int(std::floor(-scroll * ratio + 0.5))), expected.size());
             if (!shown.rect().contains(place))
                 continue;
             ++checked;
             EXPECT_EQ(shown.copy(place).convertToFormat(QImage::Format_RGB32),
-                      cell->Picture.convertToFormat(QImage::Format_RGB32))
+                      expected.convertToFormat(QImage::Format_RGB32))
                 << cell->Left << "," << cell->Top << " scrolled by " << scroll;
         }
         EXPECT_GE(checked, 18) << scroll;
         // Between the cells, the area's background.
-        EXPECT_EQ(shown.pixel(161, 100), Background());
+        EXPECT_EQ(PixelAt(shown, 161, 100), Background());
     }
 }

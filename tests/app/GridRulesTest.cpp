@@ -2,6 +2,7 @@
 // listing, the layout, the fitting of a picture into its cell, and the
 // placement of the folder picker.
 #include "app/Scan.h"
+#include "app/Vignettes.h"
 
 #include "TestSupport.h"
 
@@ -175,4 +176,29 @@ TEST(GridPickerPlacement, CentredOnTheWindowAndKeptOnTheWorkArea)
 
     // The centre of an outer rectangle (left, top, left + width, top + height).
     EXPECT_EQ(PickerCentre(QRect(100, 50, 1015, 733)), QPoint(100 + 507, 50 + 366));
+}
+
+TEST(GridDevicePixels, CellsMeetNeitherOverlappingNorWithStrayGapsAtAnyRatio)
+{
+    for (const double ratio : {1.0, 1.25, 1.5, 1.75, 2.0}) {
+        TThumbnailStyle style;
+        style.Ratio = ratio;
+        const int cell = style.DeviceCell();
+        for (int column = 0; column + 1 < 6; ++column) {
+            const int left = style.DeviceCellOrigin(GridCellPosition(column, 6).x(), 2).x();
+            const int next = style.DeviceCellOrigin(GridCellPosition(column + 1, 6).x(), 2).x();
+            // The gap of 2 logical pixels, give or take the rounding of one edge.
+            const int gap = next - (left + cell);
+            EXPECT_GE(gap, int(2 * ratio) - 1) << ratio << " column " << column;
+            EXPECT_LE(gap, int(2 * ratio) + 1) << ratio << " column " << column;
+        }
+        // Rows alike.
+        const int top = style.DeviceCellOrigin(2, GridCellPosition(0, 6).y()).y();
+        const int below = style.DeviceCellOrigin(2, GridCellPosition(6, 6).y()).y();
+        EXPECT_GE(below - (top + cell), int(2 * ratio) - 1) << ratio;
+        // The first cell starts after the gap, the last ends on the canvas's edge.
+        EXPECT_GE(style.DeviceCellOrigin(2, 2).x(), 1) << ratio;
+        EXPECT_EQ(style.DeviceCellOrigin(GridCellPosition(5, 6).x(), 2).x() + cell,
+                  DeviceEdge(GridExtent(6), ratio)) << ratio;
+    }
 }

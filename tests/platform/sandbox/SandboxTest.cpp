@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFont>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -460,9 +461,10 @@ TEST(SandboxedContainer, AFailedHelperFailsTheLoadWithTheDecodersErrorClass)
         EXPECT_EQ(picture.Width(), 1);
 
         TThumbnail cell;
-        TBitmap bitmap;
-        RenderThumbnail(path, style, cell, picture, bitmap);
+        TThumbnailStore store;
+        QThreadPool pool;
+        RenderThumbnails({path}, {&cell}, style, store, pool, [](int, int) {});
         EXPECT_TRUE(cell.Failed);
-        EXPECT_TRUE(cell.Picture == style.ErrorCell);
+        EXPECT_EQ(cell.Shows, TThumbnail::tsError);
     }
 }

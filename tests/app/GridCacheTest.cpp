@@ -1,0 +1,280 @@
+// The grid with the persistent thumbnail cache: the same cells with the cache
+// cold, warm and off; entries used in place of the pictures; failures; the
+// memory the grid keeps per picture.
+#include "app/Pincipal.h"
+
+#include "app/Vignettes.h"
+#include "platform/graphics/ThumbnailCache.h"
+
+#include "GridTestSupport.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+#include <unistd.h>
+#include <utime.h>
+
+namespace {
+
+// A main window whose cache lives in a folder of the test's own.
+class GridCache : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FSavedDirectory = QDir::currentPath();
+        FSavedHome = qgetenv("XDG_CACHE_HOME");
+        FSavedOff = qgetenv("VORTANE_NO_THUMBNAIL_CACHE");
+        ASSERT_TRUE(Pictures.isValid());
+        ASSERT_TRUE(Home.isValid());
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(Home.path()));
+        qunsetenv("VORTANE_NO_THUMBNAIL_CACHE");
+        Form = std::make_unique<TPrincipalForm>();
+        Form->show();
+    }
+
+    void TearDown() override
+    {
+        Form.reset();
+        QDir::setCurrent(FSavedDirectory);
+        qputenv("XDG_CACHE_HOME", FSavedHome);
+        if (FSavedOff.isNull())
+            qunsetenv("VORTANE_NO_THUMBNAIL_CACHE");
+        else
+            qputenv("VORTANE_NO_THUMBNAIL_CACHE", FSavedOff);
+    }
+
+    QString Path(const QString &name) const { return Pictures.path() + QLatin1Char('/') + name; }
+
+    // Opens the folder, waits for its entries, and returns every cell as drawn.
+    std::vector<QImage> Open(bool cells = true)
+    {
+        const QString folder = Pictures.path();
+        Form->FolderPickerHook = [folder](const QString &, QString &out) {
+            out = folder;
+            return true;
+        };
+        Form->Image17Click();
+        Form->WaitForThumbnailCache();
+        std::vector<QImage> shown;
+        if (cells) {
+            for (const TThumbnail *cell : Form->Thumbnails)
+                shown.push_back(Form->ThumbnailGrid->CellPicture(*cell));
+        }
+        return shown;
+    }
+
+    QStringList Entries(const char *folder) const
+    {
+        return QDir(Home.path() + QStringLiteral("/thumbnails/") + QLatin1String(folder)).entryList(QDir::Files);
+    }
+
+    const TThumbnail *CellOf(const QString &name) const
+    {
+        for (size_t i = 0; i < Form->Thumbnails.size(); ++i)
+            if (Form->ThumbnailPaths->at(qsizetype(i)).endsWith(QLatin1Char('/') + name))
+                return Form->Thumbnails[i];
+        return nullptr;
+    }
+
+    QTemporaryDir Pictures;
+    QTemporaryDir Home;
+    std::unique_ptr<TPrincipalForm> Form;
+
+private:
+    QString FSavedDirectory;
+    QByteArray FSavedHome, FSavedOff;
+};
+
+void SetTime(const QString &path, time_t when)
+{
+    const utimbuf times{when, when};
+    ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &times), 0);
+}
+
+} // namespace
+
+TEST_F(GridCache, CellsAreTheSameWithTheCacheColdWarmAndOff)
+{
+    // Every kind of sample, a transparent picture, a small one, a damaged one.
+    for (const QString &name : QDir(SamplesDir()).entryList(QDir::Files)) {
+        if (name.endsWith(QLatin1String(".sh")))
+            continue;
+        ASSERT_TRUE(QFile::copy(SamplesDir() + QLatin1Char('/') + name, Path(name)));
+    }
+    QImage clear(300, 200, QImage::Format_ARGB32);
+    clear.fill(Qt::transparent);
+    for (int y = 50; y < 150; ++y)
+        for (int x = 0; x < 300; ++x)
+            clear.setPixelColor(x, y, QColor(200, 30, 30, x % 256));
+    ASSERT_TRUE(clear.save(Path(QStringLiteral("clear.png"))));
+    WritePicture(Path(QStringLiteral("small.png")), 100, 50, Qt::darkGreen);
+    WriteBytes(Path(QStringLiteral("broken.jpg")), "not a picture");
+
+    const std::vector<QImage> cold = Open();
+    ASSERT_GE(cold.size(), 12u);
+    // Entries for what decoded, failures for what did not (the PSP file
+    // among them), nothing else in the folders.
+    EXPECT_GE(Entries("large").size(), cold.size() - 2);
+    EXPECT_EQ(Entries("large").size() + Entries("fail/vortane-1.1").size(), cold.size());
+
+    const std::vector<QImage> warm = Open();
+    ASSERT_EQ(warm.size(), cold.size());
+    for (size_t i = 0; i < cold.size(); ++i)
+        EXPECT_EQ(warm[i], cold[i]) << Form->ThumbnailPaths->at(qsizetype(i)).toStdString();
+
+    qputenv("VORTANE_NO_THUMBNAIL_CACHE", "1");
+    QDir(Home.path()).removeRecursively();
+    const std::vector<QImage> off = Open();
+    ASSERT_EQ(off.size(), cold.size());
+    for (size_t i = 0; i < cold.size(); ++i)
+        EXPECT_EQ(off[i], cold[i]) << Form->ThumbnailPaths->at(qsizetype(i)).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Home.path() + QStringLiteral("/thumbnails")));
+}
+
+TEST_F(GridCache, EntriesStandInForThePicturesUntilTheyChange)
+{
+    WritePicture(Path(QStringLiteral("a.png")), 1600, 1200, Qt::blue);
+    ASSERT_EQ(Open().size(), 1u);
+    ASSERT_EQ(Entries("large").size(), 1u);
+
+    // Same size and time, other content: the entry is still taken for it.
+    const QString keep = Path(QStringLiteral("a.png"));
+    const qint64 size = QFileInfo(keep).size();
+    const time_t written = QFileInfo(keep).lastModified().toSecsSinceEpoch();
+    WriteBytes(keep, QByteArray(int(size), '\0'));
+    SetTime(keep, written);
+    std::vector<QImage> cells = Open();
+    ASSERT_EQ(cells.size(), 1u);
+    EXPECT_FALSE(Form->Thumbnails[0]->Failed);
+    EXPECT_EQ(PixelAt(cells[0], 79, 79), QColor(Qt::blue).rgb());
+
+    // A new time: decoded afresh (now a damaged file), and a failure entry
+    // written, which the next open uses.
+    SetTime(keep, written + 10);
+    Open();
+    EXPECT_TRUE(Form->Thumbnails[0]->Failed);
+    EXPECT_EQ(Entries("fail/vortane-1.1").size(), 1u);
+    Open();
+    EXPECT_TRUE(Form->Thumbnails[0]->Failed);
+
+    // Mended: the failure no longer counts.
+    WritePicture(keep, 30, 30, Qt::yellow);
+    SetTime(keep, written + 20);
+    cells = Open();
+    EXPECT_FALSE(Form->Thumbnails[0]->Failed);
+    EXPECT_EQ(PixelAt(cells[0], 79, 79), QColor(Qt::yellow).rgb());
+}
+
+TEST_F(GridCache, ThumbnailsOfOtherProgramsAreUsedOnTheFirstOpen)
+{
+    WritePicture(Path(QStringLiteral("b.png")), 1600, 1200, Qt::red);
+    const TThumbnailCache cache = TThumbnailCache::FromEnvironment();
+    const TThumbnailSource source = cache.Source(QFileInfo(Path(QStringLiteral("b.png"))).canonicalFilePath());
+    ASSERT_TRUE(source.Valid);
+    ASSERT_TRUE(QDir().mkpath(cache.Root() + QStringLiteral("/large")));
+    QImage theirs(256, 192, QImage::Format_RGB32);
+    theirs.fill(Qt::green);
+    theirs.setText(QStringLiteral("Thumb::URI"), QString::fromLatin1(source.Uri));
+    theirs.setText(QStringLiteral("Thumb::MTime"), QString::number(source.MTime));
+    theirs.setText(QStringLiteral("Thumb::Image::Width"), QStringLiteral("1600"));
+    theirs.setText(QStringLiteral("Thumb::Image::Height"), QStringLiteral("1200"));
+    ASSERT_TRUE(theirs.save(cache.EntryPath(source.Uri), "PNG"));
+
+    const std::vector<QImage> cells = Open();
+    ASSERT_EQ(cells.size(), 1u);
+    // Their picture, in the place the picture's own size gives: 157 x 117 at (1, 21).
+    const TThumbnail *cell = CellOf(QStringLiteral("b.png"));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(QRect(cell->PictureX, cell->PictureY, cell->PictureWidth, cell->PictureHeight), QRect(1, 21, 157, 117));
+    EXPECT_EQ(PixelAt(cells[0], 1, 21), QColor(Qt::green).rgb());
+    EXPECT_EQ(PixelAt(cells[0], 157, 137), QColor(Qt::green).rgb());
+    EXPECT_NE(PixelAt(cells[0], 1, 20), QColor(Qt::green).rgb());
+}
+
+TEST_F(GridCache, ANameThatIsNotUtf8GetsTheEntryOfItsOwnBytes)
+{
+    const QByteArray bytes = QFile::encodeName(Pictures.path()) + "/\xe9t\xe9.png";
+    WritePicture(Pictures.path() + QStringLiteral("/tmp.png"), 300, 200, Qt::blue);
+    ASSERT_EQ(::rename(QFile::encodeName(Pictures.path() + QStringLiteral("/tmp.png")).constData(), bytes.constData()), 0);
+
+    std::vector<QImage> cells = Open();
+    ASSERT_EQ(cells.size(), 1u);
+    ASSERT_EQ(Entries("large").size(), 1u);
+    const QImage entry(Home.path() + QStringLiteral("/thumbnails/large/") + Entries("large").at(0));
+    EXPECT_TRUE(entry.text(QStringLiteral("Thumb::URI")).endsWith(QLatin1String("/%E9t%E9.png")))
+        << entry.text(QStringLiteral("Thumb::URI")).toStdString();
+    const std::vector<QImage> again = Open();
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0], cells[0]);
+    EXPECT_EQ(PixelAt(again[0], 79, 79), QColor(Qt::blue).rgb());
+}
+
+TEST_F(GridCache, PicturesInsideTheCacheFolderAreShownButNeverCached)
+{
+    const QString large = Home.path() + QStringLiteral("/thumbnails/large");
+    ASSERT_TRUE(QDir().mkpath(large));
+    WritePicture(large + QStringLiteral("/0123456789abcdef0123456789abcdef.png"), 256, 192, Qt::blue);
+    Form->FolderPickerHook = [large](const QString &, QString &out) {
+        out = large;
+        return true;
+    };
+    Form->Image17Click();
+    Form->WaitForThumbnailCache();
+    ASSERT_EQ(Form->Thumbnails.size(), 1u);
+    EXPECT_EQ(PixelAt(Form->ThumbnailGrid->CellPicture(*Form->Thumbnails[0]), 79, 79), QColor(Qt::blue).rgb());
+    EXPECT_EQ(Entries("large").size(), 1u); // only the picture itself
+}
+
+TEST_F(GridCache, AnUnusableCacheFolderChangesNothing)
+{
+    WritePicture(Path(QStringLiteral("a.png")), 300, 200, Qt::blue);
+    const std::vector<QImage> usual = Open();
+    // A file where the cache folder would be: nothing can be read or written.
+    const QString blocked = Home.path() + QStringLiteral("/blocked");
+    WriteBytes(blocked, "x");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(blocked));
+    const std::vector<QImage> cells = Open();
+    ASSERT_EQ(cells.size(), 1u);
+    EXPECT_EQ(cells[0], usual[0]);
+}
+
+TEST_F(GridCache, TheGridHoldsLittleMemoryPerPicture)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's own memory hides the grid's";
+#else
+    // Six hundred 4:3 cells. Kept as whole images in memory, they would take
+    // some 55 KB each; the bound only catches a regression of that order.
+    WritePicture(Path(QStringLiteral("p0.png")), 640, 480, Qt::darkCyan);
+    for (int i = 1; i < 600; ++i)
+        ASSERT_TRUE(QFile::copy(Path(QStringLiteral("p0.png")), Path(QStringLiteral("p%1.png").arg(i))));
+    qputenv("VORTANE_NO_THUMBNAIL_CACHE", "1");
+    const auto resident = [] {
+        long pages = 0, kept = 0;
+        FILE *f = std::fopen("/proc/self/statm", "r");
+        if (f) {
+            if (std::fscanf(f, "%ld %ld", &pages, &kept) != 2)
+                kept = 0;
+            std::fclose(f);
+        }
+        return double(kept) * double(sysconf(_SC_PAGESIZE));
+    };
+    Open(false); // the threads and the libraries' first use
+    Form->Image3Click();
+    const double before = resident();
+    Open(false);
+    ASSERT_EQ(Form->Thumbnails.size(), 600u);
+    const double perPicture = (resident() - before) / 600.0;
+    EXPECT_LT(perPicture, 50.0 * 1024) << perPicture / 1024 << " KB per picture";
+#endif
+}
