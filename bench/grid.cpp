@@ -10,6 +10,8 @@
 #include "app/Vignettes.h"
 #include "platform/controls/Application.h"
 #include "platform/controls/EStatusBar.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/sandbox/DecoderPool.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -53,6 +55,10 @@ int main(int argc, char **argv)
     };
     // Drawn once, as the window is on screen before anything is opened.
     form->grab();
+    // The decoders set up as at the program's start-up, the sandbox's helpers
+    // started (none when VORTANE_DECODE_IN_PROCESS is set).
+    PrepareDecoders();
+    Sandbox::TDecoderPool::Instance().WaitForStarts();
     const long baseline = PeakKiB();
 
     double best = 0;

@@ -6,7 +6,9 @@
 #   (b) the peer: ImageMagick convert -define jpeg:size=318x318 -thumbnail
 #       159x159, one single-threaded process per file, parallel the same way.
 # Prints the three times and the two ratios against their targets, and the
-# peak memory against its budget (60 MiB + 100 KB per picture).
+# peak memory against its budget (60 MiB + 100 KB per picture). Ours decodes
+# in the sandbox's helper processes; it runs a second time with the decoders
+# in-process (VORTANE_DECODE_IN_PROCESS=1), against which it is compared too.
 #
 #   bench/grid.sh [FOLDER]
 #
@@ -58,6 +60,7 @@ best() { printf '%s\n' "$@" | sort -g | head -1; }
 floor_times=()
 peer_times=()
 ours_times=()
+inproc_times=()
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 for ((run = 0; run < runs; ++run)); do
@@ -71,19 +74,26 @@ for ((run = 0; run < runs; ++run)); do
     OMP_NUM_THREADS=1 xargs -0 -P "$jobs" -I{} "$magick" -define jpeg:size=318x318 {} -thumbnail 159x159 "$out/{}.png")
   peer_times+=("$(awk -v s="$start" -v e="$(now)" 'BEGIN {print e - s}')")
 
-  line=$("$build/bench/bench_grid" "$data" | tail -1)
+  line=$(env -u VORTANE_DECODE_IN_PROCESS "$build/bench/bench_grid" "$data" | tail -1)
   ours_times+=("$(sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' <<<"$line")")
   peak=$(sed -n 's/.*peak_kib=\([0-9]*\).*/\1/p' <<<"$line")
   pictures=$(sed -n 's/.*pictures=\([0-9]*\) .*/\1/p' <<<"$line")
+
+  # The same with the decoders inside the program instead of the sandbox's helpers.
+  line=$(VORTANE_DECODE_IN_PROCESS=1 "$build/bench/bench_grid" "$data" | tail -1)
+  inproc_times+=("$(sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' <<<"$line")")
 done
 
 floor=$(best "${floor_times[@]}")
 peer=$(best "${peer_times[@]}")
 ours=$(best "${ours_times[@]}")
-awk -v f="$floor" -v p="$peer" -v o="$ours" -v n="$pictures" -v k="$peak" 'BEGIN {
+inproc=$(best "${inproc_times[@]}")
+awk -v f="$floor" -v p="$peer" -v o="$ours" -v i="$inproc" -v n="$pictures" -v k="$peak" 'BEGIN {
   printf "decode floor (djpeg -scale 1/8):      %7.3f s  %7.1f pictures/s\n", f, n / f
   printf "peer (convert -thumbnail 159x159):    %7.3f s  %7.1f pictures/s\n", p, n / p
   printf "ours (open the folder, bench_grid):   %7.3f s  %7.1f pictures/s\n", o, n / o
+  printf "ours, decoders in-process:            %7.3f s  %7.1f pictures/s\n", i, n / i
+  printf "sandboxed / in-process = %.2f (target at most 1.10)  %s\n", o / i, (o / i <= 1.10 ? "ok" : "MISSED")
   printf "ours / floor = %.2f (target at most 1.15)  %s\n", o / f, (o / f <= 1.15 ? "ok" : "MISSED")
   printf "ours / peer  = %.2f (target at most 0.85)  %s\n", o / p, (o / p <= 0.85 ? "ok" : "MISSED")
   budget = 60 * 1024 + n * 100000 / 1024

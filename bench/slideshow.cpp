@@ -1,6 +1,7 @@
 // Slideshow advance: the time from the advance tick to the first transition
 // step, for a folder of 12-megapixel JPEG pictures, with and without the
-// background decode of the next picture.
+// background decode of the next picture, with the decoders in the sandbox's
+// helpers and then inside the program.
 //
 //   bench_slideshow [folder]     (default: bench/data/slideshow, generated if absent)
 #include "app/Pincipal.h"
@@ -127,6 +128,7 @@ int main(int argc, char **argv)
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     TApplication app(argc, argv);
+    unsetenv("VORTANE_DECODE_IN_PROCESS"); // sandboxed first, then in-process
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1])
                                     : QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/data/slideshow");
     if (argc <= 1)
@@ -159,6 +161,20 @@ int main(int argc, char **argv)
     Report("without prefetch", without, withoutHandler, withoutThread);
     Report("with prefetch", with, withHandler, withThread);
     std::printf("prefetch hits: %d\n", form->PrefetchHits());
+    // The same with the decoders inside the program, not in the sandbox's helpers.
+    form->WaitForPrefetch();
+    setenv("VORTANE_DECODE_IN_PROCESS", "1", 1);
+    Run(*form, true, 1);
+    const std::vector<double> inWithout = Run(*form, false, 3);
+    const std::vector<double> inWithoutHandler = HandlerTimes, inWithoutThread = ThreadTimes;
+    const std::vector<double> inWith = Run(*form, true, 3);
+    const std::vector<double> inWithHandler = HandlerTimes, inWithThread = ThreadTimes;
+    form->WaitForPrefetch();
+    unsetenv("VORTANE_DECODE_IN_PROCESS");
+    Report("in-process, without", inWithout, inWithoutHandler, inWithoutThread);
+    Report("in-process, with", inWith, inWithHandler, inWithThread);
+    std::printf("with prefetch, sandboxed / in-process: %.2f ms / %.2f ms (target: unchanged)\n", Median(with),
+                Median(inWith));
 
     form->hide();
     form->WaitForPrefetch();

@@ -20,7 +20,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-30}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(bmp gif jpg pcd pcx png psd tga tif)
+[ ${#targets[@]} -gt 0 ] || targets=(bmp gif jpg pcd pcx png psd tga tif sandbox)
 
 build=${FUZZ_BUILD:-build/fuzz}
 if [ ! -f $build/build.ninja ]; then
@@ -50,9 +50,14 @@ for t in "${targets[@]}"; do
   # Seeds: the samples, the damaged fixtures and the regression files of that
   # kind, the seeds kept here, and small pictures made now (not the dense
   # white pages of the fixtures: slow to decode, and nothing to find in them).
-  find samples tests/fixtures fuzz/seeds -type f -iname "*.$t" -not -path '*/dense/*' \
-    -exec cp -n {} "$corpus/" \; 2>/dev/null
-  bash fuzz/make-seeds.sh "$t" "$corpus"
+  # The sandbox's target takes pictures of every kind.
+  kinds=("$t")
+  [ "$t" = sandbox ] && kinds=(bmp gif jpg pcd pcx png psd tga tif)
+  for k in "${kinds[@]}"; do
+    find samples tests/fixtures fuzz/seeds -type f -iname "*.$k" -not -path '*/dense/*' \
+      -exec cp -n {} "$corpus/" \; 2>/dev/null
+    bash fuzz/make-seeds.sh "$k" "$corpus"
+  done
   dict=()
   [ -f fuzz/$t.dict ] && dict=(-dict=fuzz/$t.dict)
   maxlen=262144

@@ -9,6 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libjpeg62-turbo-dev libjpeg-turbo-progs libpng-dev zlib1g-dev libgif-dev
   libtiff-dev libexif-dev libmagickcore-6.q16-dev
+  libseccomp-dev
   imagemagick graphicsmagick
   xvfb xdotool x11-utils openbox libxcb1-dev
   cups cups-bsd cups-client printer-driver-cups-pdf ghostscript poppler-utils

@@ -10,7 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <map>
+#include <set>
 #include <mutex>
 #include <shared_mutex>
 
@@ -79,7 +81,11 @@ struct Registry
 {
     std::shared_mutex lock;
     std::map<QString, TPicture::Factory> factories; // key: lower-case extension
+    std::set<QString> standard; // the extensions whose decoder is still the program's own
 };
+
+std::atomic<TDecodeRoute> Route{nullptr};
+std::atomic<void (*)()> RoutePrepare{nullptr};
 
 thread_local bool RegisteringStandardFormats = false;
 
@@ -98,11 +104,13 @@ Registry &TheRegistry()
     return registry;
 }
 
-TPicture::Factory FindFactory(const QString &extension)
+TPicture::Factory FindFactory(const QString &extension, bool *standard = nullptr)
 {
     Registry &r = TheRegistry();
     std::shared_lock guard(r.lock);
     const auto it = r.factories.find(extension.toLower());
+    if (standard)
+        *standard = it != r.factories.end() && r.standard.count(it->first) != 0;
     return it == r.factories.end() ? TPicture::Factory() : it->second;
 }
 
@@ -113,6 +121,10 @@ TPicture::Factory TPicture::RegisterFileFormat(const QString &extension, const Q
     Registry &r = TheRegistry();
     std::unique_lock guard(r.lock);
     Factory &slot = r.factories[extension.toLower()];
+    if (RegisteringStandardFormats)
+        r.standard.insert(extension.toLower());
+    else
+        r.standard.erase(extension.toLower());
     Factory previous = std::move(slot);
     slot = std::move(factory);
     return previous;
@@ -123,6 +135,19 @@ void TPicture::UnregisterFileFormat(const QString &extension)
     Registry &r = TheRegistry();
     std::unique_lock guard(r.lock);
     r.factories.erase(extension.toLower());
+    r.standard.erase(extension.toLower());
+}
+
+void SetDecodeRoute(TDecodeRoute route, void (*prepare)())
+{
+    Route.store(route);
+    RoutePrepare.store(prepare);
+}
+
+void PrepareDecodeRoute()
+{
+    if (void (*prepare)() = RoutePrepare.load())
+        prepare();
 }
 
 bool TPicture::HasFileFormat(const QString &extension)
@@ -157,10 +182,10 @@ TPicture::~TPicture() = default;
 
 namespace {
 
-TPicture::Factory FactoryFor(const QString &fileName)
+TPicture::Factory FactoryFor(const QString &fileName, bool *standard = nullptr)
 {
     const QString extension = FileExtension(fileName);
-    TPicture::Factory factory = FindFactory(extension);
+    TPicture::Factory factory = FindFactory(extension, standard);
     if (!factory)
         throw EInvalidGraphic(QStringLiteral("Extension de fichier image inconnue (.%1)").arg(extension));
     return factory;
@@ -180,7 +205,8 @@ struct Descriptor
 
 void TPicture::LoadFromFile(const QString &fileName, QSize shownWithin)
 {
-    const Factory factory = FactoryFor(fileName);
+    bool standard = false;
+    const Factory factory = FactoryFor(fileName, &standard);
 
     // Opened without waiting (a FIFO would otherwise block here until a
     // writer came), then kept only when it is a regular file.
@@ -197,7 +223,13 @@ void TPicture::LoadFromFile(const QString &fileName, QSize shownWithin)
         throw openError();
 
     std::unique_ptr<TGraphic> graphic = factory();
-    graphic->LoadFromFile(TPictureFile{d.fd, qint64(st.st_size), fileName}, shownWithin);
+    const TPictureFile file{d.fd, qint64(st.st_size), fileName};
+    const TDecodeRoute route = standard ? Route.load() : nullptr;
+    TDecodedPixels decoded;
+    if (route && route(file, shownWithin, decoded))
+        graphic->SetImage(std::move(decoded.Image), decoded.Width, decoded.Height);
+    else
+        graphic->LoadFromFile(file, shownWithin);
     FGraphic = std::move(graphic);
     Changed();
 }

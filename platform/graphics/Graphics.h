@@ -121,6 +121,7 @@ public:
     void Draw(QPainter &painter, int x, int y) const;
 
 protected:
+    friend class TPicture; // sets the pixels of a picture decoded elsewhere (TDecodeRoute)
     // Sets pixels and full size together.
     void SetImage(QImage image, int fullWidth, int fullHeight);
     void SetImage(QImage image) { const QSize s = image.size(); SetImage(std::move(image), s.width(), s.height()); }
@@ -206,6 +207,24 @@ private:
     void Changed();
     std::unique_ptr<TGraphic> FGraphic;
 };
+
+// Decoding away from this process: the decoder sandbox (platform/sandbox)
+// installs a route at start-up. TPicture::LoadFromFile asks it for the
+// program's own decoders only (one registered later by anyone runs here),
+// with the file it opened; the route returns false to have the decoder run
+// here, or sets the picture's pixels and full size, or throws the decoder's
+// error.
+struct TDecodedPixels
+{
+    QImage Image;
+    int Width = 0;
+    int Height = 0;
+};
+using TDecodeRoute = bool (*)(const TPictureFile &file, QSize shownWithin, TDecodedPixels &decoded);
+// prepare, when given, is run by PrepareDecoders() (the sandbox starts its
+// helpers then, in the background).
+void SetDecodeRoute(TDecodeRoute route, void (*prepare)() = nullptr);
+void PrepareDecodeRoute();
 
 // Sets up the registry and the decoding libraries. Done by the first load in
 // any case; calling it once from the main thread at start-up keeps that

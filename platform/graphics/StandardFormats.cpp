@@ -45,4 +45,5 @@ void PrepareDecoders()
 {
     TPicture::HasFileFormat(QStringLiteral("bmp")); // the registry, with the decoders above
     GraphicsDetail::StartMagick();
+    PrepareDecodeRoute();
 }

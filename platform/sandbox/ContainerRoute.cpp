@@ -1,0 +1,121 @@
+#include "platform/sandbox/ContainerRoute.h"
+
+#include "platform/graphics/Graphics.h"
+#include "platform/sandbox/DecoderHelper.h"
+#include "platform/sandbox/DecoderPool.h"
+
+#include <magick/MagickCore.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace Sandbox {
+
+namespace {
+
+// A failed helper's picture fails with its decoder's error class, in its
+// decoder's language.
+TFaultStyle FaultStyleFor(const QString &fileName)
+{
+    const QString extension = FileExtension(fileName).toLower();
+    if (extension == QLatin1String("bmp"))
+        return {TErrorClass::InvalidGraphic, true};
+    if (extension == QLatin1String("jpg"))
+        return {TErrorClass::JPEG, true};
+    if (extension == QLatin1String("gif"))
+        return {TErrorClass::GIF, false};
+    if (extension == QLatin1String("png"))
+        return {TErrorClass::PNG, false};
+    return {TErrorClass::InvalidGraphic, false};
+}
+
+// A child made by fork() (the program makes none; some tests do) shares its
+// parent's helpers and may hold the pool's lock as one of the parent's
+// threads left it: it never touches the pool, and decodes in-process.
+std::atomic<bool> ForkedChild{false};
+
+bool SandboxRoute(const TPictureFile &file, QSize shownWithin, TDecodedPixels &decoded)
+{
+    if (InProcessDecoding() || ForkedChild.load())
+        return false;
+    TDecoded d = TDecoderPool::Instance().Decode(file.Descriptor, file.Size, file.Name, shownWithin,
+                                                 FaultStyleFor(file.Name));
+    decoded.Image = std::move(d.Image);
+    decoded.Width = d.Width;
+    decoded.Height = d.Height;
+    return true;
+}
+
+// Runs each decoder once over a few bytes that are no picture, in a memfd:
+// what a library loads or opens on its first use (MagickCore's coder
+// modules and message tables, Qt's image reader plugins) is then loaded.
+void FirstUse(const char *extension)
+{
+    const int fd = ::memfd_create("vortane-first-use", MFD_CLOEXEC);
+    if (fd < 0)
+        return;
+    static const char bytes[64] = {};
+    if (::write(fd, bytes, sizeof bytes) == ssize_t(sizeof bytes)) {
+        try {
+            DecodeWithContainer(fd, sizeof bytes, QStringLiteral("first-use.") + QLatin1String(extension), QSize());
+        } catch (...) {
+        }
+        try {
+            DecodeWithContainer(fd, sizeof bytes, QStringLiteral("first-use.") + QLatin1String(extension), QSize(159, 159));
+        } catch (...) {
+        }
+    }
+    ::close(fd);
+}
+
+} // namespace
+
+bool InProcessDecoding()
+{
+    const char *v = std::getenv("VORTANE_DECODE_IN_PROCESS");
+    return v && *v && std::strcmp(v, "0") != 0;
+}
+
+void InstallContainerRoute()
+{
+    ::pthread_atfork(nullptr, nullptr, [] { ForkedChild.store(true); });
+    SetDecodeRoute(&SandboxRoute, [] {
+        if (!InProcessDecoding() && !ForkedChild.load())
+            TDecoderPool::Instance().StartAll();
+    });
+}
+
+void PrepareHelperDecoders()
+{
+    PrepareDecoders();
+    // The time zone, which MagickCore's date properties need, is read once.
+    ::tzset();
+    // ImageMagick's coder modules are loaded when first asked for.
+    ExceptionInfo *exception = AcquireExceptionInfo();
+    for (const char *coder : {"PCX", "PSD", "TGA", "PCD"})
+        GetMagickInfo(coder, exception);
+    DestroyExceptionInfo(exception);
+    for (const char *extension : {"bmp", "gif", "jpg", "pcd", "pcx", "png", "psd", "tga", "tif"})
+        FirstUse(extension);
+}
+
+TDecoded DecodeWithContainer(int fd, qint64 size, const QString &name, QSize shownWithin)
+{
+    TPicture picture;
+    picture.LoadFromOpenFile(TPictureFile{fd, size, name}, shownWithin);
+    TDecoded d;
+    if (const TGraphic *g = picture.Graphic()) {
+        d.Image = g->Image();
+        d.Width = g->Width();
+        d.Height = g->Height();
+    }
+    return d;
+}
+
+} // namespace Sandbox

@@ -1,0 +1,344 @@
+// The decoder helper: lockdown, then one decode per request.
+//
+// Lockdown, in this order, before any picture is read:
+// 1. Only its socket (descriptor 3) is kept; 0, 1 and 2 become /dev/null
+//    (2 stays the program's standard error in sanitizer builds and with
+//    VORTANE_SANDBOX_DEBUG, for their reports).
+// 2. While it has one thread: its own user, network and mount namespaces when
+//    the kernel allows them; without user namespaces, network and mount
+//    namespaces alone where it may (as root); else none.
+// 3. The decoding libraries set up (MagickCore with its configuration and
+//    coder modules, Qt's image readers), since nothing can be opened later.
+// 4. In a mount namespace, the file system becomes an empty read-only tmpfs.
+// 5. Limits: address space (RLIMIT_AS, not in sanitizer builds, whose
+//    shadow memory needs terabytes of it), no core files, a bounded number of
+//    descriptors.
+// 6. No new privileges, then the seccomp filter (SeccompPolicy.cpp). A helper
+//    whose filter the kernel refuses ends without decoding anything.
+#include "platform/sandbox/DecoderHelper.h"
+
+#include "platform/sandbox/SeccompPolicy.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <new>
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#if defined(VORTANE_SANITIZER_BUILD) && __has_include(<sanitizer/common_interface_defs.h>)
+#include <sanitizer/common_interface_defs.h>
+#define VORTANE_HAVE_SANITIZER_INTERFACE 1
+#endif
+
+namespace Sandbox {
+
+namespace {
+
+struct ExtraDecoder
+{
+    const char *Extension;
+    TDecodeFunction Decode;
+};
+ExtraDecoder ExtraDecoders[32];
+int ExtraDecoderCount = 0;
+
+bool DebugMode()
+{
+    const char *v = std::getenv("VORTANE_SANDBOX_DEBUG");
+    return v && *v && std::strcmp(v, "0") != 0;
+}
+
+void ToDevNull(int fd)
+{
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null < 0)
+        _exit(2);
+    if (null != fd) {
+        ::dup2(null, fd); // no close-on-exec on the copy: nothing is executed anyway
+        ::close(null);
+    }
+}
+
+bool WriteFile(const char *path, const char *text)
+{
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const ssize_t n = ::write(fd, text, std::strlen(text));
+    ::close(fd);
+    return n == ssize_t(std::strlen(text));
+}
+
+void EnterNamespaces(THello &hello)
+{
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNET | CLONE_NEWNS) == 0) {
+        hello.UserNamespace = hello.NetworkNamespace = hello.MountNamespace = true;
+        // The same ids inside, so that files keep their owners for the set-up.
+        char map[64];
+        std::snprintf(map, sizeof map, "%u %u 1\n", unsigned(uid), unsigned(uid));
+        WriteFile("/proc/self/uid_map", map);
+        WriteFile("/proc/self/setgroups", "deny");
+        std::snprintf(map, sizeof map, "%u %u 1\n", unsigned(gid), unsigned(gid));
+        WriteFile("/proc/self/gid_map", map);
+        return;
+    }
+    if (::unshare(CLONE_NEWNET | CLONE_NEWNS) == 0)
+        hello.NetworkNamespace = hello.MountNamespace = true;
+    else if (::unshare(CLONE_NEWNET) == 0)
+        hello.NetworkNamespace = true;
+}
+
+// The file system seen by the helper becomes an empty read-only tmpfs.
+bool EmptyRoot()
+{
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return false;
+    if (::mount("none", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=4k,nr_inodes=2,mode=0500") != 0)
+        return false;
+    if (::chdir("/tmp") != 0 || ::syscall(SYS_pivot_root, ".", ".") != 0) {
+        ::umount2("/tmp", MNT_DETACH);
+        return false;
+    }
+    // The old root, stacked on the new one, goes.
+    if (::umount2(".", MNT_DETACH) != 0 || ::chdir("/") != 0)
+        return false;
+    ::mount(nullptr, "/", nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY | MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr);
+    return true;
+}
+
+void Limit(int resource, rlim_t value)
+{
+    const rlimit r{value, value};
+    ::setrlimit(resource, &r);
+}
+
+bool SendPacket(const QByteArray &bytes, int fd)
+{
+    iovec io{const_cast<char *>(bytes.constData()), size_t(bytes.size())};
+    msghdr msg{};
+    msg.msg_iov = &io;
+    msg.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+    if (fd >= 0) {
+        std::memset(control, 0, sizeof control);
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        cmsghdr *c = CMSG_FIRSTHDR(&msg);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
+    }
+    ssize_t n;
+    do
+        n = ::sendmsg(HelperSocket, &msg, MSG_NOSIGNAL);
+    while (n < 0 && errno == EINTR);
+    return n == ssize_t(bytes.size());
+}
+
+// The next request and its descriptor; false when the program has gone or
+// sent something else than a request with one descriptor.
+bool ReceiveRequest(TRequest &request, int &fd)
+{
+    QByteArray bytes(MaxMessageBytes + 256, Qt::Uninitialized);
+    iovec io{bytes.data(), size_t(bytes.size())};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 4)];
+    msghdr msg{};
+    msg.msg_iov = &io;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    ssize_t n;
+    do
+        n = ::recvmsg(HelperSocket, &msg, MSG_CMSG_CLOEXEC);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0)
+        return false;
+    fd = -1;
+    int count = 0;
+    for (cmsghdr *c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) {
+            const size_t fds = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+            for (size_t i = 0; i < fds; ++i) {
+                int got;
+                std::memcpy(&got, CMSG_DATA(c) + i * sizeof(int), sizeof got);
+                if (count++ == 0)
+                    fd = got;
+                else
+                    ::close(got);
+            }
+        }
+    if (count != 1 || (msg.msg_flags & (MSG_TRUNC | MSG_CTRUNC)))
+        return false;
+    bytes.truncate(n);
+    const std::optional<TRequest> r = DecodeRequest(bytes);
+    if (!r)
+        return false;
+    request = *r;
+    return true;
+}
+
+TDecodeFunction DecoderFor(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0 && name.indexOf(QLatin1Char('/'), dot) < 0) {
+        const QString extension = name.mid(dot + 1);
+        for (int i = 0; i < ExtraDecoderCount; ++i)
+            if (extension.compare(QLatin1String(ExtraDecoders[i].Extension), Qt::CaseInsensitive) == 0)
+                return ExtraDecoders[i].Decode;
+    }
+    return &DecodeWithContainer;
+}
+
+// The pixels in a sealed memfd: the program maps them read-only, and no one
+// can change or shorten them after.
+int PixelsMemfd(const QImage &image)
+{
+    const qint64 bytes = qint64(image.bytesPerLine()) * image.height();
+    const int fd = ::memfd_create("vortane-pixels", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0)
+        return -1;
+    if (::ftruncate(fd, off_t(bytes)) == 0) {
+        void *p = ::mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
+        if (p != MAP_FAILED) {
+            std::memcpy(p, image.constBits(), size_t(bytes));
+            ::munmap(p, size_t(bytes));
+            if (::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) == 0)
+                return fd;
+        }
+    }
+    ::close(fd);
+    return -1;
+}
+
+void Serve()
+{
+    for (;;) {
+        TRequest request;
+        int fd = -1;
+        if (!ReceiveRequest(request, fd))
+            _exit(0);
+
+        TReply reply;
+        int pixels = -1;
+        bool outOfMemory = false;
+        try {
+            TDecoded d = DecoderFor(request.Name)(fd, request.Size, request.Name, request.ShownWithin);
+            reply.Ok = true;
+            reply.Width = d.Width;
+            reply.Height = d.Height;
+            if (!d.Image.isNull()) {
+                reply.ImageWidth = d.Image.width();
+                reply.ImageHeight = d.Image.height();
+                reply.Format = d.Image.format();
+                reply.BytesPerLine = d.Image.bytesPerLine();
+                pixels = PixelsMemfd(d.Image);
+                if (pixels < 0)
+                    throw std::bad_alloc();
+            }
+        } catch (const std::exception &e) {
+            reply = TReply();
+            reply.ErrorClass = ClassOf(e);
+            reply.Message = MessageOf(e);
+            outOfMemory = reply.ErrorClass == TErrorClass::BadAlloc;
+        } catch (...) {
+            reply = TReply();
+            reply.ErrorClass = TErrorClass::Other;
+            reply.Message = QStringLiteral("unknown error");
+        }
+        ::close(fd);
+        reply.Serial = request.Serial;
+        const bool sent = SendPacket(EncodeReply(reply), pixels);
+        if (pixels >= 0)
+            ::close(pixels);
+        // A helper that ran out of memory starts again afresh.
+        if (!sent || outOfMemory)
+            _exit(0);
+    }
+}
+
+void ReportRefusedCall(int, siginfo_t *info, void *)
+{
+    char text[64];
+    const int n = std::snprintf(text, sizeof text, "decoder helper: system call %d refused\n", info->si_syscall);
+    ::write(2, text, size_t(std::max(0, n)));
+    _exit(111);
+}
+
+} // namespace
+
+void AddHelperDecoder(const char *extension, TDecodeFunction decode)
+{
+    if (ExtraDecoderCount < int(std::size(ExtraDecoders)))
+        ExtraDecoders[ExtraDecoderCount++] = {extension, decode};
+}
+
+void RunHelper()
+{
+    struct stat st;
+    if (::fstat(HelperSocket, &st) != 0 || !S_ISSOCK(st.st_mode))
+        _exit(2);
+    ::close_range(HelperSocket + 1, ~0U, 0);
+    ::fcntl(HelperSocket, F_SETFD, FD_CLOEXEC);
+    const bool debug = DebugMode();
+    ToDevNull(0);
+    ToDevNull(1);
+    if (!SanitizerBuild() && !debug)
+        ToDevNull(2);
+    ::signal(SIGPIPE, SIG_IGN);
+
+    THello hello;
+    EnterNamespaces(hello);
+    PrepareHelperDecoders();
+    if (hello.MountNamespace)
+        hello.EmptyRoot = EmptyRoot();
+
+    if (!SanitizerBuild()) {
+        Limit(RLIMIT_AS, rlim_t(HelperMemoryLimit));
+        hello.MemoryLimit = true;
+    }
+    // A fixed number of malloc arenas: the C library would otherwise read
+    // the number of processors from /sys when a thread first needs one, and
+    // each arena holds address space.
+    ::mallopt(M_ARENA_MAX, 4);
+    Limit(RLIMIT_CORE, 0);
+    Limit(RLIMIT_NOFILE, 256); // Qt gives each of its threads a descriptor
+
+#ifdef VORTANE_HAVE_SANITIZER_INTERFACE
+    if (SanitizerBuild())
+        __sanitizer_sandbox_on_notify(nullptr); // takes the module list while /proc is there
+#endif
+    if (debug) {
+        struct sigaction sa{};
+        sa.sa_sigaction = &ReportRefusedCall;
+        sa.sa_flags = SA_SIGINFO;
+        ::sigaction(SIGSYS, &sa, nullptr);
+    }
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || !LoadDecoderFilter(HelperSocket, debug))
+        _exit(3);
+
+    if (!SendPacket(EncodeHello(hello), -1))
+        _exit(0);
+    Serve();
+    _exit(0);
+}
+
+} // namespace Sandbox

@@ -1,0 +1,479 @@
+// Helpers are started as the program's own executable again (posix_spawn of
+// /proc/self/exe with HelperFlag; see HelperEntry.cpp), never by a bare
+// fork of this multithreaded process: posix_spawn's child only executes,
+// and the new image starts clean, with its own address space layout. The
+// program, the tests, the benchmarks and the fuzz targets all link the entry
+// hook, so each of them is its own helper.
+#include "platform/sandbox/DecoderPool.h"
+
+#include "platform/sandbox/DecoderHelper.h"
+
+#include <QThread>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace Sandbox {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Packet
+{
+    QByteArray Bytes;
+    int Fd = -1;  // the one descriptor it carried, or -1
+    bool Ok = false;
+};
+
+void CloseFd(int &fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+// Waits for one packet until deadline. Ok false on time-out (timedOut set),
+// end of stream or a malformed packet.
+Packet Receive(int socket, Clock::time_point deadline, bool &timedOut)
+{
+    Packet p;
+    timedOut = false;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            timedOut = true;
+            return p;
+        }
+        pollfd pfd{socket, POLLIN, 0};
+        const int r = ::poll(&pfd, 1, int(std::min<long long>(left, 1 << 30)));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            return p;
+        if (r > 0)
+            break;
+    }
+    p.Bytes.resize(MaxMessageBytes + 256);
+    iovec io{p.Bytes.data(), size_t(p.Bytes.size())};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 4)];
+    msghdr msg{};
+    msg.msg_iov = &io;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    ssize_t n;
+    do
+        n = ::recvmsg(socket, &msg, MSG_CMSG_CLOEXEC | MSG_DONTWAIT);
+    while (n < 0 && errno == EINTR);
+    int count = 0;
+    if (n >= 0)
+        for (cmsghdr *c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
+            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) {
+                const size_t fds = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+                for (size_t i = 0; i < fds; ++i) {
+                    int got;
+                    std::memcpy(&got, CMSG_DATA(c) + i * sizeof(int), sizeof got);
+                    if (count++ == 0)
+                        p.Fd = got;
+                    else
+                        ::close(got);
+                }
+            }
+    if (n <= 0 || count > 1 || (msg.msg_flags & (MSG_TRUNC | MSG_CTRUNC))) {
+        CloseFd(p.Fd);
+        return p;
+    }
+    p.Bytes.truncate(n);
+    p.Ok = true;
+    return p;
+}
+
+bool Send(int socket, const QByteArray &bytes, int fd)
+{
+    iovec io{const_cast<char *>(bytes.constData()), size_t(bytes.size())};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+    std::memset(control, 0, sizeof control);
+    msghdr msg{};
+    msg.msg_iov = &io;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    cmsghdr *c = CMSG_FIRSTHDR(&msg);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
+    ssize_t n;
+    do
+        n = ::sendmsg(socket, &msg, MSG_NOSIGNAL);
+    while (n < 0 && errno == EINTR);
+    return n == ssize_t(bytes.size());
+}
+
+// The reply's pixels from its memfd, which must be sealed against any change
+// and hold them all; a null image when it is not so. They are read into the
+// program's own memory at once, with no mapping of the memfd: mapping and
+// unmapping tens of megabytes takes the process's memory map lock, which the
+// other threads' page faults (the slideshow painting its first step) would
+// wait for; and a kept shared mapping gives its pages back slowly.
+QImage ReadPixels(const TReply &reply, int fd)
+{
+    constexpr int needed = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
+    struct stat st;
+    const int seals = ::fcntl(fd, F_GET_SEALS);
+    const qint64 bytes = PixelBytes(reply);
+    if (seals < 0 || (seals & needed) != needed || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)
+        || qint64(st.st_size) < bytes || bytes <= 0)
+        return QImage();
+    QImage image(reply.ImageWidth, reply.ImageHeight, reply.Format);
+    if (image.isNull())
+        return QImage();
+    const qint64 row = qint64(reply.ImageWidth) * 4;
+    const auto readAll = [fd](void *to, qint64 n, qint64 at) {
+        auto *p = static_cast<char *>(to);
+        while (n > 0) {
+            const ssize_t got = ::pread(fd, p, size_t(n), off_t(at));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            p += got;
+            n -= got;
+            at += got;
+        }
+        return true;
+    };
+    if (reply.BytesPerLine == image.bytesPerLine())
+        return readAll(image.bits(), bytes, 0) ? image : QImage();
+    for (int y = 0; y < reply.ImageHeight; ++y)
+        if (!readAll(image.scanLine(y), row, qint64(y) * reply.BytesPerLine))
+            return QImage();
+    return image;
+}
+
+} // namespace
+
+QString FaultText(TFault fault, int signal, bool french)
+{
+    if (french) {
+        QString why;
+        switch (fault) {
+        case TFault::Crashed: why = QStringLiteral("le décodeur s'est arrêté sur une erreur (signal %1)").arg(signal); break;
+        case TFault::Forbidden: why = QStringLiteral("le décodeur a tenté une opération interdite"); break;
+        case TFault::TimedOut: why = QStringLiteral("pas de réponse du décodeur en %1 s").arg(DecodeTimeLimit.count() / 1000); break;
+        case TFault::Ended: why = QStringLiteral("le décodeur s'est terminé en cours de route"); break;
+        case TFault::Malformed: why = QStringLiteral("réponse du décodeur incorrecte"); break;
+        case TFault::NotStarted: why = QStringLiteral("le décodeur n'a pas pu démarrer"); break;
+        }
+        return QStringLiteral("Image illisible : %1").arg(why);
+    }
+    QString why;
+    switch (fault) {
+    case TFault::Crashed: why = QStringLiteral("the decoder crashed (signal %1)").arg(signal); break;
+    case TFault::Forbidden: why = QStringLiteral("the decoder attempted a forbidden operation"); break;
+    case TFault::TimedOut: why = QStringLiteral("no answer from the decoder within %1 s").arg(DecodeTimeLimit.count() / 1000); break;
+    case TFault::Ended: why = QStringLiteral("the decoder ended unexpectedly"); break;
+    case TFault::Malformed: why = QStringLiteral("malformed answer from the decoder"); break;
+    case TFault::NotStarted: why = QStringLiteral("the decoder could not be started"); break;
+    }
+    return QStringLiteral("Unreadable picture: %1.").arg(why);
+}
+
+TDecoderPool &TDecoderPool::Instance()
+{
+    static TDecoderPool pool(std::max(1, QThread::idealThreadCount()));
+    return pool;
+}
+
+TDecoderPool::TDecoderPool(int helpers)
+{
+    FHelpers.reserve(size_t(std::max(1, helpers)));
+    for (int i = 0; i < std::max(1, helpers); ++i)
+        FHelpers.push_back(std::make_unique<Helper>());
+}
+
+TDecoderPool::~TDecoderPool()
+{
+    WaitForStarts();
+    std::lock_guard guard(FLock);
+    for (auto &h : FHelpers)
+        if (!h->Busy && h->Pid > 0) {
+            int signal = 0;
+            Stop(*h, signal);
+        }
+}
+
+void TDecoderPool::StartAll()
+{
+    std::vector<Helper *> idle;
+    {
+        std::lock_guard guard(FLock);
+        for (auto &h : FHelpers)
+            if (!h->Busy && h->Pid < 0) {
+                h->Busy = true;
+                idle.push_back(h.get());
+            }
+    }
+    if (idle.empty())
+        return;
+    WaitForStarts(); // the threads of earlier starts, long done
+    std::lock_guard starters(FStartersLock);
+    for (Helper *h : idle)
+        FStarters.emplace_back([this, h] {
+            TFault fault;
+            int signal = 0;
+            Start(*h, fault, signal); // a failure is met again by the decode that needs it
+            Release(h);
+        });
+}
+
+void TDecoderPool::WaitForStarts()
+{
+    std::vector<std::thread> starters;
+    {
+        std::lock_guard guard(FStartersLock);
+        starters.swap(FStarters);
+    }
+    for (std::thread &t : starters)
+        t.join();
+}
+
+void TDecoderPool::SetTimeLimit(std::chrono::milliseconds limit)
+{
+    std::lock_guard guard(FLock);
+    FTimeLimit = limit;
+}
+
+std::vector<pid_t> TDecoderPool::HelperPids() const
+{
+    std::lock_guard guard(FLock);
+    std::vector<pid_t> pids;
+    for (const auto &h : FHelpers)
+        if (h->Pid > 0)
+            pids.push_back(h->Pid);
+    return pids;
+}
+
+int TDecoderPool::HelpersStarted() const
+{
+    std::lock_guard guard(FLock);
+    return FStarted;
+}
+
+THello TDecoderPool::LastHello() const
+{
+    std::lock_guard guard(FLock);
+    return FHello;
+}
+
+TDecoderPool::Helper *TDecoderPool::Acquire()
+{
+    std::unique_lock guard(FLock);
+    for (;;) {
+        // A running helper first, then a slot to start one in.
+        Helper *idle = nullptr;
+        for (auto &h : FHelpers)
+            if (!h->Busy && (!idle || (idle->Pid < 0 && h->Pid > 0)))
+                idle = h.get();
+        if (idle) {
+            idle->Busy = true;
+            return idle;
+        }
+        FFree.wait(guard);
+    }
+}
+
+void TDecoderPool::Release(Helper *helper)
+{
+    {
+        std::lock_guard guard(FLock);
+        helper->Busy = false;
+    }
+    FFree.notify_one();
+}
+
+void TDecoderPool::Stop(Helper &helper, int &signal)
+{
+    signal = 0;
+    if (helper.Pid > 0) {
+        // Killed in any case: a helper that closed its socket may still run.
+        // One that already ended keeps the status it ended with.
+        ::kill(helper.Pid, SIGKILL);
+        int status = 0;
+        pid_t r;
+        do
+            r = ::waitpid(helper.Pid, &status, 0);
+        while (r < 0 && errno == EINTR);
+        if (r == helper.Pid && WIFSIGNALED(status))
+            signal = WTERMSIG(status);
+    }
+    CloseFd(helper.Socket);
+    helper.Pid = -1;
+}
+
+bool TDecoderPool::Start(Helper &helper, TFault &fault, int &signal)
+{
+    fault = TFault::NotStarted;
+    signal = 0;
+    int sv[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) != 0)
+        return false;
+    if (sv[1] == HelperSocket) { // dup2 onto itself would keep close-on-exec
+        const int moved = ::fcntl(sv[1], F_DUPFD_CLOEXEC, HelperSocket + 1);
+        ::close(sv[1]);
+        sv[1] = moved;
+        if (moved < 0) {
+            ::close(sv[0]);
+            return false;
+        }
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, sv[1], HelperSocket);
+    posix_spawn_file_actions_addclosefrom_np(&actions, HelperSocket + 1);
+    posix_spawnattr_init(&attr);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    char name[] = "vortane-decoder";
+    char flag[sizeof HelperFlag];
+    std::memcpy(flag, HelperFlag, sizeof HelperFlag);
+    char *argv[] = {name, flag, nullptr};
+    // The program's environment, with one thread for MagickCore's OpenMP
+    // loops, as its loads have in the program (ThreadResource 1), and those
+    // threads asleep rather than spinning between loops.
+    static const char *const own[] = {"OMP_NUM_THREADS=1", "OMP_WAIT_POLICY=PASSIVE", "MAGICK_THREAD_LIMIT=1"};
+    std::vector<char *> env;
+    for (char **e = environ; e && *e; ++e) {
+        bool replaced = false;
+        for (const char *o : own)
+            replaced = replaced || std::strncmp(*e, o, size_t(std::strchr(o, '=') - o + 1)) == 0;
+        if (!replaced)
+            env.push_back(*e);
+    }
+    for (const char *o : own)
+        env.push_back(const_cast<char *>(o));
+    env.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, "/proc/self/exe", &actions, &attr, argv, env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    ::close(sv[1]);
+    if (spawned != 0) {
+        ::close(sv[0]);
+        return false;
+    }
+    helper.Pid = pid;
+    helper.Socket = sv[0];
+
+    std::chrono::milliseconds limit;
+    {
+        std::lock_guard guard(FLock);
+        limit = FTimeLimit;
+        ++FStarted;
+    }
+    bool timedOut = false;
+    Packet hello = Receive(helper.Socket, Clock::now() + std::max(limit, DecodeTimeLimit), timedOut);
+    CloseFd(hello.Fd);
+    const std::optional<THello> h = hello.Ok ? DecodeHello(hello.Bytes) : std::nullopt;
+    if (!h) {
+        Stop(helper, signal);
+        return false;
+    }
+    std::lock_guard guard(FLock);
+    FHello = *h;
+    return true;
+}
+
+TDecoded TDecoderPool::Decode(int fd, qint64 size, const QString &name, QSize shownWithin, TFaultStyle style)
+{
+    Helper *helper = Acquire();
+    struct Releaser
+    {
+        TDecoderPool *Pool;
+        Helper *H;
+        ~Releaser() { Pool->Release(H); }
+    } releaser{this, helper};
+
+    TFault fault = TFault::NotStarted;
+    int signal = 0;
+    const auto fail = [&](TFault f) -> TDecoded {
+        if (f != TFault::NotStarted)
+            Stop(*helper, signal);
+        if (f == TFault::Ended && signal != 0)
+            f = signal == SIGSYS ? TFault::Forbidden : TFault::Crashed;
+        Raise(style.ErrorClass, FaultText(f, signal, style.French));
+    };
+
+    const quint64 serial = ++FSerial;
+    const QByteArray request = EncodeRequest(TRequest{name, size, shownWithin, serial});
+    // A helper that ended while it waited (killed from outside) is replaced
+    // once before the picture counts as failed.
+    bool sent = false;
+    for (int attempt = 0; attempt < 2 && !sent; ++attempt) {
+        if (helper->Pid < 0 && !Start(*helper, fault, signal))
+            return fail(TFault::NotStarted);
+        sent = Send(helper->Socket, request, fd);
+        if (!sent)
+            Stop(*helper, signal);
+    }
+    if (!sent)
+        return fail(TFault::NotStarted);
+
+    std::chrono::milliseconds limit;
+    {
+        std::lock_guard guard(FLock);
+        limit = FTimeLimit;
+    }
+    bool timedOut = false;
+    Packet packet = Receive(helper->Socket, Clock::now() + limit, timedOut);
+    if (!packet.Ok)
+        return fail(timedOut ? TFault::TimedOut : TFault::Ended);
+    const std::optional<TReply> reply = DecodeReply(packet.Bytes);
+    if (!reply || reply->Serial != serial) {
+        CloseFd(packet.Fd);
+        return fail(TFault::Malformed);
+    }
+    if (!reply->Ok) {
+        CloseFd(packet.Fd);
+        if (reply->ErrorClass == TErrorClass::BadAlloc) // the helper ends after it
+            Stop(*helper, signal);
+        Raise(reply->ErrorClass, reply->Message);
+    }
+
+    TDecoded decoded;
+    decoded.Width = reply->Width;
+    decoded.Height = reply->Height;
+    if (reply->ImageWidth > 0) {
+        if (packet.Fd < 0)
+            return fail(TFault::Malformed);
+        decoded.Image = ReadPixels(*reply, packet.Fd);
+        CloseFd(packet.Fd);
+        if (decoded.Image.isNull())
+            return fail(TFault::Malformed);
+    } else if (packet.Fd >= 0) {
+        CloseFd(packet.Fd);
+        return fail(TFault::Malformed);
+    }
+    return decoded;
+}
+
+} // namespace Sandbox

@@ -1,0 +1,108 @@
+// The messages between the program and a decoder helper process, over a
+// SOCK_SEQPACKET socket: one request (with the open picture file as an
+// SCM_RIGHTS descriptor) and one reply (with the pixels in a sealed memfd
+// when the decode succeeded) per picture.
+//
+// The helper is not trusted: every reply is checked in full before anything
+// in it is used (DecodeReply, CheckPixels).
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+#include <exception>
+#include <optional>
+
+namespace Sandbox {
+
+// A picture as a decoder hands it out: its pixels (possibly smaller after a
+// reduced-size decode) and the full picture's size.
+struct TDecoded
+{
+    QImage Image;
+    int Width = 0;
+    int Height = 0;
+};
+
+// The kinds of error a decoder raises, so that the program raises the same
+// exception class the decoder did.
+enum class TErrorClass : std::uint32_t {
+    Exception = 1,     // Exception
+    InvalidGraphic,    // EInvalidGraphic
+    FOpenError,        // EFOpenError
+    JPEG,              // EJPEG
+    GIF,               // EGIFException
+    PNG,               // EPNGError
+    BadAlloc,          // std::bad_alloc
+    Other,             // any other std::exception (its what())
+};
+
+// The class of the exception e (of the most derived class above).
+TErrorClass ClassOf(const std::exception &e);
+// The message a raised exception carries.
+QString MessageOf(const std::exception &e);
+// Throws the exception of that class with that message.
+[[noreturn]] void Raise(TErrorClass errorClass, const QString &message);
+
+struct TRequest
+{
+    QString Name;        // the file's name, for the decoder's choice and messages only
+    qint64 Size = 0;     // the file's size when the program opened it
+    QSize ShownWithin;   // the reduced-size request (invalid: full size)
+    quint64 Serial = 0;  // echoed by the reply, so that a stale reply is never taken for it
+};
+
+QByteArray EncodeRequest(const TRequest &request);
+std::optional<TRequest> DecodeRequest(const QByteArray &bytes);
+
+struct TReply
+{
+    bool Ok = false;
+    quint64 Serial = 0;  // the request's
+    // Ok: the picture's full size and its pixels' layout in the memfd.
+    int Width = 0;
+    int Height = 0;
+    int ImageWidth = 0;
+    int ImageHeight = 0;
+    QImage::Format Format = QImage::Format_Invalid;
+    qint64 BytesPerLine = 0;
+    // Not Ok: the decoder's error.
+    TErrorClass ErrorClass = TErrorClass::Exception;
+    QString Message;
+};
+
+// The pixel formats a reply may carry: the decoders' own (32 bits a pixel).
+bool FormatAllowed(QImage::Format format);
+
+QByteArray EncodeReply(const TReply &reply);
+// nullopt for anything that is not a well-formed reply: wrong size, unknown
+// error class or format, sizes out of range or inconsistent.
+std::optional<TReply> DecodeReply(const QByteArray &bytes);
+
+// The number of bytes the pixels of a (decoded, well-formed) reply take.
+qint64 PixelBytes(const TReply &reply);
+
+// Longest request or reply: a file name or a message longer than this is cut.
+inline constexpr int MaxMessageBytes = 64 * 1024;
+
+} // namespace Sandbox
+
+namespace Sandbox {
+
+// The helper's first message, once it is locked down: what it got.
+struct THello
+{
+    bool UserNamespace = false;
+    bool NetworkNamespace = false;
+    bool MountNamespace = false;
+    bool EmptyRoot = false;      // its file system is an empty read-only tmpfs
+    bool MemoryLimit = false;    // RLIMIT_AS set
+};
+
+QByteArray EncodeHello(const THello &hello);
+std::optional<THello> DecodeHello(const QByteArray &bytes);
+
+} // namespace Sandbox

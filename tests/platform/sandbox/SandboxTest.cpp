@@ -1,0 +1,468 @@
+#include "app/Vignettes.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/sandbox/ContainerRoute.h"
+#include "platform/sandbox/DecoderHelper.h"
+#include "platform/sandbox/DecoderPool.h"
+#include "platform/sandbox/SandboxProtocol.h"
+#include "platform/sandbox/SeccompPolicy.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFont>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <thread>
+#include <typeinfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Sandbox;
+
+namespace {
+
+// An open file of the given bytes, closed with the object.
+class TOpenFile
+{
+public:
+    TOpenFile(const QString &name, const QByteArray &bytes) : FName(name)
+    {
+        const QString path = FDir.filePath(QStringLiteral("f"));
+        WriteBytes(path, bytes);
+        FFd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    }
+    ~TOpenFile() { ::close(FFd); }
+    int Fd() const { return FFd; }
+    const QString &Name() const { return FName; }
+
+private:
+    QTemporaryDir FDir;
+    QString FName;
+    int FFd = -1;
+};
+
+// Decodes a test decoder's file in pool: the picture, or the error's class
+// and text.
+struct TOutcome
+{
+    bool Ok = false;
+    TDecoded Picture;
+    std::string ErrorType;
+    QString Message;
+};
+
+TOutcome DecodeIn(TDecoderPool &pool, const QString &name, const QByteArray &bytes = QByteArrayLiteral("\x10\x20"))
+{
+    TOpenFile file(name, bytes);
+    TOutcome o;
+    try {
+        o.Picture = pool.Decode(file.Fd(), bytes.size(), name, QSize(), TFaultStyle{TErrorClass::InvalidGraphic, false});
+        o.Ok = true;
+    } catch (const std::exception &e) {
+        o.ErrorType = typeid(e).name();
+        o.Message = MessageOf(e);
+    }
+    return o;
+}
+
+void ExpectGood(const TOutcome &o)
+{
+    ASSERT_TRUE(o.Ok) << o.ErrorType << ": " << o.Message.toStdString();
+    EXPECT_EQ(o.Picture.Width, 2);
+    EXPECT_EQ(o.Picture.Height, 1);
+    EXPECT_EQ(o.Picture.Image.pixel(0, 0), qRgb(0x10, 0x10, 0x10));
+    EXPECT_EQ(o.Picture.Image.pixel(1, 0), qRgb(0x20, 0x20, 0x20));
+}
+
+void ExpectFault(const TOutcome &o, const QString &text)
+{
+    EXPECT_FALSE(o.Ok);
+    EXPECT_EQ(o.ErrorType, typeid(EInvalidGraphic).name());
+    EXPECT_EQ(o.Message.toStdString(), text.toStdString());
+}
+
+} // namespace
+
+// --------------------------------------------------------------------------- protocol
+
+TEST(SandboxProtocol, RequestsAndRepliesComeBackAsSent)
+{
+    const TRequest request{QStringLiteral("dossier/\xe9t\xe9.JPG") + QChar(0xDC80), 1234, QSize(159, 159), 77};
+    const std::optional<TRequest> r = DecodeRequest(EncodeRequest(request));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->Name, request.Name); // a lone surrogate (a byte that is not UTF-8) survives
+    EXPECT_EQ(r->Size, 1234);
+    EXPECT_EQ(r->ShownWithin, QSize(159, 159));
+    EXPECT_EQ(r->Serial, 77u);
+
+    TReply error;
+    error.ErrorClass = TErrorClass::JPEG;
+    error.Message = QStringLiteral("Erreur JPEG #42");
+    const std::optional<TReply> e = DecodeReply(EncodeReply(error));
+    ASSERT_TRUE(e);
+    EXPECT_FALSE(e->Ok);
+    EXPECT_EQ(e->ErrorClass, TErrorClass::JPEG);
+    EXPECT_EQ(e->Message, error.Message);
+}
+
+// A helper's reply is not trusted: every inconsistency is refused.
+TEST(SandboxProtocol, MalformedRepliesAreRefused)
+{
+    TReply good;
+    good.Ok = true;
+    good.Width = 400;
+    good.Height = 300;
+    good.ImageWidth = 50;
+    good.ImageHeight = 38;
+    good.Format = QImage::Format_RGB32;
+    good.BytesPerLine = 200;
+    ASSERT_TRUE(DecodeReply(EncodeReply(good)));
+
+    const std::vector<std::pair<const char *, std::function<void(TReply &)>>> cases = {
+        {"negative width", [](TReply &r) { r.Width = -1; }},
+        {"beyond the decoders' limit", [](TReply &r) { r.Width = r.Height = 1 << 30; r.ImageWidth = r.ImageHeight = 1; }},
+        {"pixels wider than the picture", [](TReply &r) { r.ImageWidth = 401; r.BytesPerLine = 1604; }},
+        {"pixels taller than the picture", [](TReply &r) { r.ImageHeight = 301; }},
+        {"rows too short", [](TReply &r) { r.BytesPerLine = 199; }},
+        {"rows not aligned", [](TReply &r) { r.BytesPerLine = 202; }},
+        {"rows far too long", [](TReply &r) { r.BytesPerLine = 1 << 20; }},
+        {"8-bit format", [](TReply &r) { r.Format = QImage::Format_Indexed8; }},
+        {"24-bit format", [](TReply &r) { r.Format = QImage::Format_RGB888; }},
+        {"no height", [](TReply &r) { r.ImageHeight = 0; }},
+    };
+    for (const auto &[what, change] : cases) {
+        TReply r = good;
+        change(r);
+        EXPECT_FALSE(DecodeReply(EncodeReply(r))) << what;
+    }
+
+    QByteArray bytes = EncodeReply(good);
+    EXPECT_FALSE(DecodeReply(bytes.left(bytes.size() - 1))) << "cut short";
+    EXPECT_FALSE(DecodeReply(bytes + 'x')) << "trailing byte";
+    bytes[0] = 'X';
+    EXPECT_FALSE(DecodeReply(bytes)) << "wrong magic";
+
+    TReply error;
+    error.ErrorClass = TErrorClass(99);
+    EXPECT_FALSE(DecodeReply(EncodeReply(error))) << "unknown error class";
+}
+
+TEST(SandboxProtocol, ErrorsAreRaisedAsTheClassTheDecoderRaised)
+{
+    const auto roundTrip = [](const std::exception &e) -> std::string {
+        try {
+            Raise(ClassOf(e), MessageOf(e));
+        } catch (const std::exception &raised) {
+            EXPECT_EQ(MessageOf(raised), MessageOf(e));
+            return typeid(raised).name();
+        }
+        return {};
+    };
+    EXPECT_EQ(roundTrip(EJPEG(QStringLiteral("Erreur JPEG #3"))), typeid(EJPEG).name());
+    EXPECT_EQ(roundTrip(EGIFException(QStringLiteral("Invalid GIF signature"))), typeid(EGIFException).name());
+    EXPECT_EQ(roundTrip(EPNGError(QStringLiteral("CRC error"))), typeid(EPNGError).name());
+    EXPECT_EQ(roundTrip(EFOpenError(QStringLiteral("x"))), typeid(EFOpenError).name());
+    EXPECT_EQ(roundTrip(EInvalidGraphic(QStringLiteral("Image bitmap incorrecte"))), typeid(EInvalidGraphic).name());
+    EXPECT_EQ(roundTrip(Exception(QStringLiteral("x"))), typeid(Exception).name());
+    EXPECT_EQ(roundTrip(std::bad_alloc()), typeid(std::bad_alloc).name());
+}
+
+// --------------------------------------------------------------------------- faults
+
+// Each forbidden action ends the helper at once; the file fails with the
+// decoder's error class, and the next file decodes in a fresh helper.
+TEST(SandboxHelper, ForbiddenActionsEndTheHelper)
+{
+    TDecoderPool pool(1);
+    ExpectGood(DecodeIn(pool, QStringLiteral("first.sbx-good")));
+    const QString forbidden = FaultText(TFault::Forbidden, 0, false);
+    for (const char *action : {"open", "openat", "socket", "connect", "exec", "write", "writesocket", "fork",
+                               "ptrace", "kill", "exec-memory"}) {
+        SCOPED_TRACE(action);
+        const std::vector<pid_t> before = pool.HelperPids();
+        ASSERT_EQ(before.size(), 1u);
+        const TOutcome o = DecodeIn(pool, QStringLiteral("x.sbx-") + QLatin1String(action));
+        if (SanitizerBuild() && o.Message == QLatin1String("refused")) {
+            // Opening answers an error there: nothing was opened, the helper goes on.
+            EXPECT_TRUE(std::strncmp(action, "open", 4) == 0);
+            ExpectGood(DecodeIn(pool, QStringLiteral("next.sbx-good")));
+            continue;
+        }
+        ExpectFault(o, forbidden);
+        EXPECT_TRUE(pool.HelperPids().empty());
+        ExpectGood(DecodeIn(pool, QStringLiteral("next.sbx-good")));
+        ASSERT_EQ(pool.HelperPids().size(), 1u);
+        EXPECT_NE(pool.HelperPids().front(), before.front());
+    }
+}
+
+TEST(SandboxHelper, CrashesAndOtherEndsFailTheFileOnly)
+{
+    TDecoderPool pool(1);
+    struct Case
+    {
+        const char *Name;
+        QString Text;
+    };
+    // (Under the sanitizers a crash ends in their report and an abort.)
+    const int segv = SanitizerBuild() ? SIGABRT : SIGSEGV;
+    for (const Case &c : {Case{"x.sbx-crash", FaultText(TFault::Crashed, segv, false)},
+                          Case{"x.sbx-abort", FaultText(TFault::Crashed, SIGABRT, false)},
+                          Case{"x.sbx-stale", FaultText(TFault::Malformed, 0, false)}}) {
+        SCOPED_TRACE(c.Name);
+        ExpectFault(DecodeIn(pool, QString::fromLatin1(c.Name)), c.Text);
+        ExpectGood(DecodeIn(pool, QStringLiteral("next.sbx-good")));
+    }
+    // Threads are allowed (Qt converts large pictures on several).
+    ExpectGood(DecodeIn(pool, QStringLiteral("x.sbx-thread")));
+}
+
+TEST(SandboxHelper, HangingHelperIsStoppedAtTheTimeLimit)
+{
+    TDecoderPool pool(1);
+    pool.SetTimeLimit(std::chrono::milliseconds(300));
+    ExpectGood(DecodeIn(pool, QStringLiteral("first.sbx-good")));
+    const pid_t hung = pool.HelperPids().front();
+    ExpectFault(DecodeIn(pool, QStringLiteral("x.sbx-hang")), FaultText(TFault::TimedOut, 0, false));
+    EXPECT_NE(::kill(hung, 0), 0) << "the hung helper is gone";
+    ExpectGood(DecodeIn(pool, QStringLiteral("next.sbx-good")));
+}
+
+TEST(SandboxHelper, HelperKilledFromOutsideDuringADecode)
+{
+    TDecoderPool pool(1);
+    ExpectGood(DecodeIn(pool, QStringLiteral("first.sbx-good")));
+    const pid_t helper = pool.HelperPids().front();
+    std::future<TOutcome> hanging = std::async(std::launch::async, [&] { return DecodeIn(pool, QStringLiteral("x.sbx-hang")); });
+    // The request has arrived once the helper sleeps in the decoder.
+    for (int i = 0; i < 500; ++i) {
+        QFile stat(QStringLiteral("/proc/%1/wchan").arg(helper));
+        if (stat.open(QIODevice::ReadOnly) && stat.readAll().contains("nanosleep"))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(helper, SIGKILL);
+    ExpectFault(hanging.get(), FaultText(TFault::Crashed, SIGKILL, false));
+    ExpectGood(DecodeIn(pool, QStringLiteral("next.sbx-good")));
+
+    // Killed while idle: the next file does not pay for it. (Once it has
+    // ended: a helper that is still going down takes the request with it.)
+    const pid_t idle = pool.HelperPids().front();
+    ::kill(idle, SIGKILL);
+    for (int i = 0; i < 500; ++i) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(idle));
+        if (stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z "))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ExpectGood(DecodeIn(pool, QStringLiteral("after-idle.sbx-good")));
+}
+
+TEST(SandboxHelper, MemoryBeyondTheLimitFailsLikeInProcessAndReplacesTheHelper)
+{
+    if (SanitizerBuild())
+        GTEST_SKIP() << "no address space limit under the sanitizers (their shadow memory needs terabytes)";
+    TDecoderPool pool(1);
+    const TOutcome o = DecodeIn(pool, QStringLiteral("x.sbx-hog"));
+    EXPECT_FALSE(o.Ok);
+    EXPECT_EQ(o.ErrorType, typeid(std::bad_alloc).name());
+    ExpectGood(DecodeIn(pool, QStringLiteral("next.sbx-good")));
+    EXPECT_EQ(pool.HelpersStarted(), 2);
+}
+
+// As many helpers as decoding threads, started once and then reused.
+TEST(SandboxHelper, HelpersAreReused)
+{
+    TDecoderPool pool(3);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 10; ++i)
+                ExpectGood(DecodeIn(pool, QStringLiteral("x.sbx-good")));
+        });
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_LE(pool.HelpersStarted(), 3);
+    EXPECT_EQ(pool.HelperPids().size(), size_t(pool.HelpersStarted()));
+}
+
+TEST(SandboxHelper, OwnNamespacesWhereTheKernelAllowsThem)
+{
+    TDecoderPool pool(1);
+    ExpectGood(DecodeIn(pool, QStringLiteral("x.sbx-good")));
+    const THello hello = pool.LastHello();
+    const pid_t helper = pool.HelperPids().front();
+    const auto ns = [](const QString &pid, const char *kind) {
+        char target[256];
+        const QByteArray link = QStringLiteral("/proc/%1/ns/%2").arg(pid, QLatin1String(kind)).toLocal8Bit();
+        const ssize_t n = ::readlink(link.constData(), target, sizeof target);
+        return n > 0 ? QString::fromLatin1(target, int(n)) : QString(); // "net:[4026531840]"
+    };
+    const QString self = QStringLiteral("self"), child = QString::number(helper);
+    // (The helper's links cannot be read from everywhere: then what it says is taken.)
+    for (const auto &[kind, got] : {std::pair{"net", hello.NetworkNamespace}, std::pair{"mnt", hello.MountNamespace},
+                                    std::pair{"user", hello.UserNamespace}}) {
+        if (!ns(child, kind).isEmpty()) {
+            EXPECT_EQ(ns(self, kind) != ns(child, kind), got) << kind;
+        }
+    }
+    if (hello.EmptyRoot) {
+        EXPECT_TRUE(hello.MountNamespace);
+    }
+    EXPECT_EQ(hello.MemoryLimit, !SanitizerBuild());
+    std::printf("helper: user namespace %d, network namespace %d, mount namespace %d, empty root %d\n",
+                hello.UserNamespace, hello.NetworkNamespace, hello.MountNamespace, hello.EmptyRoot);
+}
+
+// --------------------------------------------------------------------------- the container
+
+namespace {
+
+class ScopedInProcess
+{
+public:
+    ScopedInProcess() { ::setenv("VORTANE_DECODE_IN_PROCESS", "1", 1); }
+    ~ScopedInProcess() { ::unsetenv("VORTANE_DECODE_IN_PROCESS"); }
+};
+
+struct TLoad
+{
+    bool Ok = false;
+    int Width = 0, Height = 0;
+    QImage Image;
+    std::string ErrorType;
+    QString Message;
+};
+
+TLoad Load(const QString &path, QSize within)
+{
+    TLoad l;
+    TPicture picture;
+    try {
+        picture.LoadFromFile(path, within);
+        l.Ok = true;
+        l.Width = picture.Width();
+        l.Height = picture.Height();
+        if (picture.Graphic())
+            l.Image = picture.Graphic()->Image();
+    } catch (const std::exception &e) {
+        l.ErrorType = typeid(e).name();
+        l.Message = MessageOf(e);
+    }
+    return l;
+}
+
+} // namespace
+
+// Every sample and every damaged or unusual fixture gives the same picture,
+// or the same error, sandboxed as in the program.
+TEST(SandboxedContainer, SameOutcomeAsInProcess)
+{
+    ASSERT_FALSE(InProcessDecoding());
+    QStringList files;
+    for (const QString &dir : {SamplesDir(), FixturesDir() + QStringLiteral("/graphics")}) {
+        QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+    }
+    files.sort();
+    ASSERT_GT(files.size(), 40);
+    int decoded = 0;
+    for (const QString &file : files) {
+        if (!TPicture::HasFileFormat(FileExtension(file)))
+            continue;
+        for (const QSize within : {QSize(), QSize(159, 159)}) {
+            SCOPED_TRACE(file.toStdString() + (within.isValid() ? " reduced" : " full"));
+            const TLoad sandboxed = Load(file, within);
+            TLoad inProcess;
+            {
+                ScopedInProcess local;
+                inProcess = Load(file, within);
+            }
+            ASSERT_EQ(sandboxed.Ok, inProcess.Ok) << sandboxed.Message.toStdString() << " / " << inProcess.Message.toStdString();
+            EXPECT_EQ(sandboxed.ErrorType, inProcess.ErrorType);
+            EXPECT_EQ(sandboxed.Message.toStdString(), inProcess.Message.toStdString());
+            EXPECT_EQ(sandboxed.Width, inProcess.Width);
+            EXPECT_EQ(sandboxed.Height, inProcess.Height);
+            EXPECT_EQ(sandboxed.Image.format(), inProcess.Image.format());
+            EXPECT_TRUE(sandboxed.Image == inProcess.Image);
+            decoded += sandboxed.Ok;
+        }
+    }
+    EXPECT_GT(decoded, 20);
+}
+
+// A decoder registered by anyone else runs in the program: the helpers know
+// only the program's own.
+TEST(SandboxedContainer, OtherDecodersRunInTheProgram)
+{
+    class TLocal : public TGraphicClone<TLocal>
+    {
+    public:
+        void LoadFromFile(const TPictureFile &, QSize) override { SetImage(QImage(5, 4, QImage::Format_RGB32)); }
+    };
+    const TPicture::Factory previous =
+        TPicture::RegisterFileFormat(QStringLiteral("sbxlocal"), QString(), [] { return std::make_unique<TLocal>(); });
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.sbxlocal"));
+    WriteBytes(path, QByteArrayLiteral("x"));
+    const TLoad l = Load(path, QSize());
+    TPicture::UnregisterFileFormat(QStringLiteral("sbxlocal"));
+    ASSERT_TRUE(l.Ok) << l.Message.toStdString();
+    EXPECT_EQ(l.Width, 5);
+}
+
+// A helper that fails a picture (here: no answer within a time limit of
+// nothing) fails the load with the error class and language of the file's
+// decoder; the container keeps what it held, and the grid shows its error cell.
+TEST(SandboxedContainer, AFailedHelperFailsTheLoadWithTheDecodersErrorClass)
+{
+    TDecoderPool::Instance().SetTimeLimit(std::chrono::milliseconds(0));
+    struct Restore
+    {
+        ~Restore() { TDecoderPool::Instance().SetTimeLimit(DecodeTimeLimit); }
+    } restore;
+    struct Case
+    {
+        const char *File;
+        std::string Type;
+        bool French;
+    };
+    const TThumbnailStyle style = MakeThumbnailStyle(159, Qt::white, Qt::black, QFont());
+    for (const Case &c : {Case{"paysage.jpg", typeid(EJPEG).name(), true},
+                          Case{"mosaique.bmp", typeid(EInvalidGraphic).name(), true},
+                          Case{"etoile.gif", typeid(EGIFException).name(), false},
+                          Case{"disques.png", typeid(EPNGError).name(), false},
+                          Case{"degrade.tif", typeid(EInvalidGraphic).name(), false},
+                          Case{"dessin.pcx", typeid(EInvalidGraphic).name(), false}}) {
+        SCOPED_TRACE(c.File);
+        const QString path = SamplesDir() + QLatin1Char('/') + QLatin1String(c.File);
+        TPicture picture;
+        picture.SetGraphic(std::make_unique<TBitmap>(1, 1));
+        try {
+            picture.LoadFromFile(path, QSize(159, 159));
+            ADD_FAILURE() << "no error";
+        } catch (const std::exception &e) {
+            EXPECT_EQ(typeid(e).name(), c.Type);
+            EXPECT_EQ(MessageOf(e).toStdString(), FaultText(TFault::TimedOut, 0, c.French).toStdString());
+        }
+        EXPECT_EQ(picture.Width(), 1);
+
+        TThumbnail cell;
+        TBitmap bitmap;
+        RenderThumbnail(path, style, cell, picture, bitmap);
+        EXPECT_TRUE(cell.Failed);
+        EXPECT_TRUE(cell.Picture == style.ErrorCell);
+    }
+}
