@@ -388,9 +388,7 @@ TEST_F(DiapoFormTest, AdvanceRunsOnItsTimer)
     Show(FDir.path());
     FForm->Timer1->setInterval(1);
     FForm->Timer1->start();
-    for (int i = 0; i < 200 && FForm->Timer1->isActive(); ++i)
-        QTest::qWait(5);
-    EXPECT_FALSE(FForm->Timer1->isActive());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !FForm->Timer1->isActive(); }, 30000));
     EXPECT_EQ(Shown(), 2);
 }
 

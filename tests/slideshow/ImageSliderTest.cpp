@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTest>
 #include <QTimer>
 
@@ -97,6 +98,14 @@ struct SliderOnScreen
         for (int i = 0; i < 3; ++i)
             QApplication::processEvents();
     }
+    // Settles while a test takes the steps by hand: the step timer's ticks
+    // are dropped meanwhile. A transition's first tick is due 1 ms after its
+    // start, so on a busy machine it lands in any event processing.
+    void SettleWithoutTicks() const
+    {
+        const QSignalBlocker quiet(slider->StepTimer());
+        Settle();
+    }
 
     // What the screen shows in the slider's area, in device pixels.
     QImage Shown() const { return GrabShown(&parent, slider->geometry()); }
@@ -153,7 +162,7 @@ TEST(ImageSlider, StartTransitionAndSteps)
     EXPECT_EQ(slider.StepCounter(), 0);
     EXPECT_TRUE(slider.TimerEnabled());
     EXPECT_EQ(slider.StepTimer()->interval(), 1);
-    s.Settle();
+    s.SettleWithoutTicks();
     EXPECT_EQ(s.paints->Count, 0) << "starting does not repaint";
 
     int finished = 0;
@@ -190,7 +199,7 @@ TEST(ImageSlider, TimerPlaysTheTransitionToItsEnd)
     int finished = 0;
     slider.OnFinished = [&](TImageSlider *) { ++finished; };
     slider.StartTransition();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return finished > 0; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return finished > 0; }, 30000));
     QTest::qWait(20);
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(slider.StepCounter(), 4);
@@ -226,7 +235,7 @@ TEST(ImageSlider, StepLeavesWhatItDoesNotCover)
     slider.SetPicture(Bitmap(50, 30, Qt::red, Qt::yellow)); // red 0..24, yellow 25..49
     slider.SetSteps(2);
     slider.StartTransition();
-    s.Settle();
+    s.SettleWithoutTicks();
 
     slider.StepTimerTimer(); // p = 0.5: at (25, 0)
     QImage shown = s.Shown();
@@ -276,7 +285,6 @@ TEST(ImageSlider, TurnStepKeepsTheEarlierPicture)
     slider.Picture().Assign(Bitmap(100, 60, Qt::blue).Graphic());
     slider.SetTransformType(mtTurnRight);
     slider.SetSteps(4);
-    slider.SetInterval(1000); // the steps by hand only, none from the timer while settling
     slider.StartTransition();
     slider.StepTimerTimer(); // the pending repaint shows the background first
     slider.StepTimerTimer(); // stretch into (0, 0, 50, 60)
@@ -289,7 +297,7 @@ TEST(ImageSlider, TurnStepKeepsTheEarlierPicture)
     EXPECT_EQ(shown, slider.ScreenImage());
     slider.StepTimerTimer(); // (0, 0, 75, 60)
     slider.update(QRect(60, 0, 40, 30));
-    s.Settle();
+    s.SettleWithoutTicks();
     shown = s.Shown();
     EXPECT_EQ(shown, slider.ScreenImage());
     EXPECT_EQ(At(shown, 70, 10), QColor(Qt::blue));
@@ -326,7 +334,7 @@ TEST(ImageSlider, RepaintBeforeTheFirstStepShowsOnlyTheBackground)
     // before the first step.
     slider.SetPicture(Bitmap(100, 60, Qt::blue));
     slider.StartTransition();
-    s.Settle();
+    s.SettleWithoutTicks();
     EXPECT_EQ(At(s.Shown(), 50, 30), s.Backdrop(50));
 }
 
@@ -421,7 +429,7 @@ TEST(ImageSlider, ClearKindPlacesThePicture)
     EXPECT_EQ(At(shown, 60, 35), s.Backdrop(60));
 
     slider.SetStretch(true); // grows to (0, 5, 100, 50), aspect kept
-    s.Settle();
+    s.SettleWithoutTicks();
     EXPECT_EQ(slider.PlacementRect(), QRect(0, 5, 100, 50));
     shown = s.Shown();
     EXPECT_EQ(At(shown, 0, 5), QColor(Qt::red));
