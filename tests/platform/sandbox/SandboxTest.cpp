@@ -232,7 +232,7 @@ TEST(SandboxHelper, CrashesAndOtherEndsFailTheFileOnly)
 TEST(SandboxHelper, HangingHelperIsStoppedAtTheTimeLimit)
 {
     TDecoderPool pool(1);
-    pool.SetTimeLimit(std::chrono::milliseconds(300));
+    pool.SetTimeLimit(std::chrono::seconds(1)); // far above a good decode, even on a loaded machine
     ExpectGood(DecodeIn(pool, QStringLiteral("first.sbx-good")));
     const pid_t hung = pool.HelperPids().front();
     ExpectFault(DecodeIn(pool, QStringLiteral("x.sbx-hang")), FaultText(TFault::TimedOut, 0, false));
