@@ -79,9 +79,20 @@ finish() {
 
 # ---------------------------------------------------------------- the desktop
 
-Xvfb -displayfd 3 -screen 0 ${ScreenW}x${ScreenH}x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-poll test -s "$work/display" || { echo "FAIL: Xvfb did not start"; exit 1; }
+# Xvfb picks a free display itself; when servers start at the same moment on
+# a busy machine one of them can lose the display it picked and end, so the
+# server is started again (a few times) until a client can reach it.
+display_up() { kill -0 "$xvfb" 2>/dev/null && xprop -root -display ":$(head -n1 "$work/display")" >/dev/null 2>&1; }
+for attempt in 1 2 3; do
+  : >"$work/display"
+  Xvfb -displayfd 3 -screen 0 ${ScreenW}x${ScreenH}x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  xvfb=$!
+  pids+=($xvfb)
+  poll test -s "$work/display" && poll display_up && break
+  kill "$xvfb" 2>/dev/null
+  wait "$xvfb" 2>/dev/null
+  [ $attempt -lt 3 ] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+done
 export DISPLAY=:$(head -n1 "$work/display")
 unset WAYLAND_DISPLAY
 
