@@ -12,7 +12,11 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
+#include <vector>
+
+#include <unistd.h>
 
 QString SamplesDir()
 {
@@ -39,12 +43,35 @@ void WriteBytes(const QString &path, const QByteArray &bytes)
         throw std::runtime_error("cannot write " + path.toStdString());
 }
 
+namespace {
+
+// Qt cannot name these files to delete them, so the temporary folders that
+// hold them would be left behind: they are removed by their bytes at exit.
+std::vector<QByteArray> &FilesNamedByBytes()
+{
+    static std::vector<QByteArray> files;
+    return files;
+}
+
+void RemoveFilesNamedByBytes()
+{
+    for (const QByteArray &file : FilesNamedByBytes()) {
+        ::unlink(file.constData());
+        ::rmdir(file.left(file.lastIndexOf('/')).constData()); // only once it is empty
+    }
+}
+
+} // namespace
+
 QString RenameToBytes(const QString &path, const QByteArray &rawName)
 {
     const QByteArray from = EncodeFileName(path);
     const QByteArray to = from.left(from.lastIndexOf('/') + 1) + rawName;
     if (std::rename(from.constData(), to.constData()) != 0)
         throw std::runtime_error("cannot rename " + path.toStdString());
+    if (FilesNamedByBytes().empty())
+        std::atexit(RemoveFilesNamedByBytes);
+    FilesNamedByBytes().push_back(to);
     return DecodeFileName(to);
 }
 

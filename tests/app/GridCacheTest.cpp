@@ -203,9 +203,8 @@ TEST_F(GridCache, ThumbnailsOfOtherProgramsAreUsedOnTheFirstOpen)
 
 TEST_F(GridCache, ANameThatIsNotUtf8GetsTheEntryOfItsOwnBytes)
 {
-    const QByteArray bytes = QFile::encodeName(Pictures.path()) + "/\xe9t\xe9.png";
     WritePicture(Pictures.path() + QStringLiteral("/tmp.png"), 300, 200, Qt::blue);
-    ASSERT_EQ(::rename(QFile::encodeName(Pictures.path() + QStringLiteral("/tmp.png")).constData(), bytes.constData()), 0);
+    RenameToBytes(Pictures.path() + QStringLiteral("/tmp.png"), "\xe9t\xe9.png");
 
     std::vector<QImage> cells = Open();
     ASSERT_EQ(cells.size(), 1u);

@@ -209,9 +209,8 @@ TEST(PictureContainer, ANameThatIsNotUtf8OpensByItsBytes)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QByteArray bytes = QFile::encodeName(dir.path()) + "/\xE9t\xE9 \xFF.png";
     ASSERT_TRUE(QFile::copy(Sample("disques.png"), dir.path() + QStringLiteral("/tmp.png")));
-    ASSERT_EQ(::rename(QFile::encodeName(dir.path() + QStringLiteral("/tmp.png")).constData(), bytes.constData()), 0);
+    const QByteArray bytes = EncodeFileName(RenameToBytes(dir.path() + QStringLiteral("/tmp.png"), "\xE9t\xE9 \xFF.png"));
     TPicture picture;
     ASSERT_NO_THROW(picture.LoadFromFile(DecodeFileName(bytes)));
     EXPECT_EQ(picture.Width(), 400);
