@@ -17,6 +17,7 @@
 //    whose filter the kernel refuses ends without decoding anything.
 #include "platform/sandbox/DecoderHelper.h"
 
+#include "platform/sandbox/SandboxSocket.h"
 #include "platform/sandbox/SeccompPolicy.h"
 
 #include <QByteArray>
@@ -130,66 +131,15 @@ void Limit(int resource, rlim_t value)
     ::setrlimit(resource, &r);
 }
 
-bool SendPacket(const QByteArray &bytes, int fd)
-{
-    iovec io{const_cast<char *>(bytes.constData()), size_t(bytes.size())};
-    msghdr msg{};
-    msg.msg_iov = &io;
-    msg.msg_iovlen = 1;
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
-    if (fd >= 0) {
-        std::memset(control, 0, sizeof control);
-        msg.msg_control = control;
-        msg.msg_controllen = sizeof control;
-        cmsghdr *c = CMSG_FIRSTHDR(&msg);
-        c->cmsg_level = SOL_SOCKET;
-        c->cmsg_type = SCM_RIGHTS;
-        c->cmsg_len = CMSG_LEN(sizeof(int));
-        std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
-    }
-    ssize_t n;
-    do
-        n = ::sendmsg(HelperSocket, &msg, MSG_NOSIGNAL);
-    while (n < 0 && errno == EINTR);
-    return n == ssize_t(bytes.size());
-}
-
 // The next request and its descriptor; false when the program has gone or
 // sent something else than a request with one descriptor.
 bool ReceiveRequest(TRequest &request, int &fd)
 {
-    QByteArray bytes(MaxMessageBytes + 256, Qt::Uninitialized);
-    iovec io{bytes.data(), size_t(bytes.size())};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 4)];
-    msghdr msg{};
-    msg.msg_iov = &io;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
-    ssize_t n;
-    do
-        n = ::recvmsg(HelperSocket, &msg, MSG_CMSG_CLOEXEC);
-    while (n < 0 && errno == EINTR);
-    if (n <= 0)
+    TPacket p = ReceivePacket(HelperSocket, 0);
+    fd = p.Fd;
+    if (!p.Ok || fd < 0)
         return false;
-    fd = -1;
-    int count = 0;
-    for (cmsghdr *c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
-        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) {
-            const size_t fds = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-            for (size_t i = 0; i < fds; ++i) {
-                int got;
-                std::memcpy(&got, CMSG_DATA(c) + i * sizeof(int), sizeof got);
-                if (count++ == 0)
-                    fd = got;
-                else
-                    ::close(got);
-            }
-        }
-    if (count != 1 || (msg.msg_flags & (MSG_TRUNC | MSG_CTRUNC)))
-        return false;
-    bytes.truncate(n);
-    const std::optional<TRequest> r = DecodeRequest(bytes);
+    const std::optional<TRequest> r = DecodeRequest(p.Bytes);
     if (!r)
         return false;
     request = *r;
@@ -266,7 +216,7 @@ void Serve()
         }
         ::close(fd);
         reply.Serial = request.Serial;
-        const bool sent = SendPacket(EncodeReply(reply), pixels);
+        const bool sent = SendPacket(HelperSocket, EncodeReply(reply), pixels);
         if (pixels >= 0)
             ::close(pixels);
         // A helper that ran out of memory starts again afresh.
@@ -335,7 +285,7 @@ void RunHelper()
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || !LoadDecoderFilter(HelperSocket, debug))
         _exit(3);
 
-    if (!SendPacket(EncodeHello(hello), -1))
+    if (!SendPacket(HelperSocket, EncodeHello(hello), -1))
         _exit(0);
     Serve();
     _exit(0);

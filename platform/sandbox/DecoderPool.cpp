@@ -7,6 +7,7 @@
 #include "platform/sandbox/DecoderPool.h"
 
 #include "platform/sandbox/DecoderHelper.h"
+#include "platform/sandbox/SandboxSocket.h"
 
 #include <QThread>
 
@@ -31,13 +32,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Packet
-{
-    QByteArray Bytes;
-    int Fd = -1;  // the one descriptor it carried, or -1
-    bool Ok = false;
-};
-
 void CloseFd(int &fd)
 {
     if (fd >= 0)
@@ -47,9 +41,9 @@ void CloseFd(int &fd)
 
 // Waits for one packet until deadline. Ok false on time-out (timedOut set),
 // end of stream or a malformed packet.
-Packet Receive(int socket, Clock::time_point deadline, bool &timedOut)
+TPacket Receive(int socket, Clock::time_point deadline, bool &timedOut)
 {
-    Packet p;
+    TPacket p;
     timedOut = false;
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -66,61 +60,7 @@ Packet Receive(int socket, Clock::time_point deadline, bool &timedOut)
         if (r > 0)
             break;
     }
-    p.Bytes.resize(MaxMessageBytes + 256);
-    iovec io{p.Bytes.data(), size_t(p.Bytes.size())};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 4)];
-    msghdr msg{};
-    msg.msg_iov = &io;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
-    ssize_t n;
-    do
-        n = ::recvmsg(socket, &msg, MSG_CMSG_CLOEXEC | MSG_DONTWAIT);
-    while (n < 0 && errno == EINTR);
-    int count = 0;
-    if (n >= 0)
-        for (cmsghdr *c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
-            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) {
-                const size_t fds = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-                for (size_t i = 0; i < fds; ++i) {
-                    int got;
-                    std::memcpy(&got, CMSG_DATA(c) + i * sizeof(int), sizeof got);
-                    if (count++ == 0)
-                        p.Fd = got;
-                    else
-                        ::close(got);
-                }
-            }
-    if (n <= 0 || count > 1 || (msg.msg_flags & (MSG_TRUNC | MSG_CTRUNC))) {
-        CloseFd(p.Fd);
-        return p;
-    }
-    p.Bytes.truncate(n);
-    p.Ok = true;
-    return p;
-}
-
-bool Send(int socket, const QByteArray &bytes, int fd)
-{
-    iovec io{const_cast<char *>(bytes.constData()), size_t(bytes.size())};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
-    std::memset(control, 0, sizeof control);
-    msghdr msg{};
-    msg.msg_iov = &io;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
-    cmsghdr *c = CMSG_FIRSTHDR(&msg);
-    c->cmsg_level = SOL_SOCKET;
-    c->cmsg_type = SCM_RIGHTS;
-    c->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
-    ssize_t n;
-    do
-        n = ::sendmsg(socket, &msg, MSG_NOSIGNAL);
-    while (n < 0 && errno == EINTR);
-    return n == ssize_t(bytes.size());
+    return ReceivePacket(socket, MSG_DONTWAIT);
 }
 
 // The reply's pixels from its memfd, which must be sealed against any change
@@ -391,7 +331,7 @@ bool TDecoderPool::Start(Helper &helper, TFault &fault, int &signal)
         ++FStarted;
     }
     bool timedOut = false;
-    Packet hello = Receive(helper.Socket, Clock::now() + std::max(limit, DecodeTimeLimit), timedOut);
+    TPacket hello = Receive(helper.Socket, Clock::now() + std::max(limit, DecodeTimeLimit), timedOut);
     CloseFd(hello.Fd);
     const std::optional<THello> h = hello.Ok ? DecodeHello(hello.Bytes) : std::nullopt;
     if (!h) {
@@ -431,7 +371,7 @@ TDecoded TDecoderPool::Decode(int fd, qint64 size, const QString &name, QSize sh
     for (int attempt = 0; attempt < 2 && !sent; ++attempt) {
         if (helper->Pid < 0 && !Start(*helper, fault, signal))
             return fail(TFault::NotStarted);
-        sent = Send(helper->Socket, request, fd);
+        sent = SendPacket(helper->Socket, request, fd);
         if (!sent)
             Stop(*helper, signal);
     }
@@ -444,7 +384,7 @@ TDecoded TDecoderPool::Decode(int fd, qint64 size, const QString &name, QSize sh
         limit = FTimeLimit;
     }
     bool timedOut = false;
-    Packet packet = Receive(helper->Socket, Clock::now() + limit, timedOut);
+    TPacket packet = Receive(helper->Socket, Clock::now() + limit, timedOut);
     if (!packet.Ok)
         return fail(timedOut ? TFault::TimedOut : TFault::Ended);
     const std::optional<TReply> reply = DecodeReply(packet.Bytes);
