@@ -2,12 +2,14 @@
 // it allocates the picture: each load runs in a child process that reports
 // how much its peak memory (virtual and resident) grew during the load.
 #include "platform/graphics/Graphics.h"
+#include "platform/sandbox/DecoderPool.h"
 
 #include "TestSupport.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -143,6 +145,11 @@ long StatusKb(const char *field)
 // Loads the file in a child process.
 Outcome LoadInChild(const QString &path, QSize within)
 {
+    // A child forked while another thread allocates can find the allocator
+    // locked for good (the sanitizers' allocator has no fork handling): no
+    // thread of the program is at work when it forks.
+    Sandbox::TDecoderPool::Instance().WaitForStarts();
+    QThreadPool::globalInstance()->waitForDone();
     int fds[2];
     if (pipe(fds) != 0)
         return {"pipe failed"};
