@@ -205,8 +205,19 @@ void TBitmap::LoadFromFile(const TPictureFile &file, QSize)
     Header header;
     if (!ReadHeader(file, &header) || !DataComplete(file, header))
         throw EInvalidGraphic(invalid);
-    QImage image = reader.read();
-    if (image.isNull())
+    QImage image;
+    if (header.compression == BI_RLE8 || header.compression == BI_RLE4) {
+        // Qt's reader leaves the pixels that run-length codes skip (a delta,
+        // an early end of line or of the picture) as it finds them in memory.
+        // Given a picture of the right size and format it fills that one in
+        // place: cleared first, skipped pixels are colour 0, as other readers
+        // give them.
+        image = QImage(size, QImage::Format_Indexed8);
+        if (image.isNull())
+            throw EInvalidGraphic(invalid);
+        image.fill(0);
+    }
+    if (!reader.read(&image) || image.isNull())
         throw EInvalidGraphic(invalid);
     if (header.bits == 16)
         ScaleChannels(image, header.masks);

@@ -292,3 +292,57 @@ INSTANTIATE_TEST_SUITE_P(OtherProgramsFiles, Fidelity, ::testing::ValuesIn(Cases
                                      ch = '_';
                              return name;
                          });
+
+// Run-length bitmaps may skip pixels (a delta, an early end of line or of the
+// picture); those are colour 0 of the palette, whatever memory the picture
+// was given (the heap is soiled first so that stale bytes would show).
+TEST(BitmapRunLength, SkippedPixelsAreColourZero)
+{
+    const int width = 64, height = 8;
+    auto le32 = [](QByteArray &b, quint32 v) { for (int i = 0; i < 4; ++i) b.append(char(v >> (8 * i))); };
+    auto le16 = [](QByteArray &b, quint16 v) { b.append(char(v)); b.append(char(v >> 8)); };
+    QByteArray data;
+    data.append("\x04\x01", 2);       // bottom row: 4 pixels of colour 1
+    data.append("\x00\x02\x08\x02", 4); // delta: 8 right, 2 up
+    data.append("\x02\x01", 2);       // 2 pixels of colour 1
+    data.append("\x00\x01", 2);       // end of picture: the rest is skipped
+    QByteArray file("BM");
+    le32(file, 14 + 40 + 8 + quint32(data.size()));
+    le32(file, 0);
+    le32(file, 14 + 40 + 8);
+    le32(file, 40);
+    le32(file, width);
+    le32(file, height);
+    le16(file, 1);
+    le16(file, 8);
+    le32(file, 1); // BI_RLE8
+    le32(file, quint32(data.size()));
+    le32(file, 2835);
+    le32(file, 2835);
+    le32(file, 2);
+    le32(file, 0);
+    file.append("\x00\x00\xff\x00", 4); // colour 0: red
+    file.append("\xff\x00\x00\x00", 4); // colour 1: blue
+    file.append(data);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rle.bmp"));
+    WriteBytes(path, file);
+
+    for (int round = 0; round < 20; ++round) {
+        {
+            std::vector<std::vector<char>> soiled;
+            for (int i = 0; i < 16; ++i)
+                soiled.emplace_back(size_t(width * height + 64 * i), char(0x5a));
+        }
+        TPicture picture;
+        picture.LoadFromFile(path);
+        const QImage image = picture.Graphic()->Image();
+        ASSERT_EQ(image.size(), QSize(width, height));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const bool blue = (y == height - 1 && x < 4) || (y == height - 3 && (x == 12 || x == 13));
+                ASSERT_EQ(QColor(image.pixel(x, y)), blue ? QColor(Qt::blue) : QColor(Qt::red))
+                    << "round " << round << " at " << x << ", " << y;
+            }
+    }
+}
