@@ -4,6 +4,8 @@
 #include "platform/sandbox/DecoderHelper.h"
 #include "platform/sandbox/DecoderPool.h"
 
+#include <QByteArray>
+
 #include <magick/MagickCore.h>
 
 #include <atomic>
@@ -78,8 +80,10 @@ void FirstUse(const char *extension)
 
 bool InProcessDecoding()
 {
-    const char *v = std::getenv("VORTANE_DECODE_IN_PROCESS");
-    return v && *v && std::strcmp(v, "0") != 0;
+    // Read under Qt's environment lock: decodes ask from their own threads
+    // while the program (or a test) may be setting a variable.
+    const QByteArray v = qgetenv("VORTANE_DECODE_IN_PROCESS");
+    return !v.isEmpty() && v != "0";
 }
 
 void InstallContainerRoute()

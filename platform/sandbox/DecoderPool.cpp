@@ -140,6 +140,22 @@ TDecoderPool &TDecoderPool::Instance()
 
 TDecoderPool::TDecoderPool(int helpers)
 {
+    // The helpers' environment: the program's as it is now, with one thread
+    // for MagickCore's OpenMP loops, as its loads have in the program
+    // (ThreadResource 1), and those threads asleep rather than spinning
+    // between loops. Copied here, on the thread that makes the pool, because
+    // helpers are started on threads of their own, where reading environ
+    // while the program changes a variable would read freed memory.
+    static const char *const own[] = {"OMP_NUM_THREADS=1", "OMP_WAIT_POLICY=PASSIVE", "MAGICK_THREAD_LIMIT=1"};
+    for (char **e = environ; e && *e; ++e) {
+        bool replaced = false;
+        for (const char *o : own)
+            replaced = replaced || std::strncmp(*e, o, size_t(std::strchr(o, '=') - o + 1)) == 0;
+        if (!replaced)
+            FEnvironment.emplace_back(*e);
+    }
+    for (const char *o : own)
+        FEnvironment.emplace_back(o);
     FHelpers.reserve(size_t(std::max(1, helpers)));
     for (int i = 0; i < std::max(1, helpers); ++i)
         FHelpers.push_back(std::make_unique<Helper>());
@@ -297,20 +313,10 @@ bool TDecoderPool::Start(Helper &helper, TFault &fault, int &signal)
     char flag[sizeof HelperFlag];
     std::memcpy(flag, HelperFlag, sizeof HelperFlag);
     char *argv[] = {name, flag, nullptr};
-    // The program's environment, with one thread for MagickCore's OpenMP
-    // loops, as its loads have in the program (ThreadResource 1), and those
-    // threads asleep rather than spinning between loops.
-    static const char *const own[] = {"OMP_NUM_THREADS=1", "OMP_WAIT_POLICY=PASSIVE", "MAGICK_THREAD_LIMIT=1"};
     std::vector<char *> env;
-    for (char **e = environ; e && *e; ++e) {
-        bool replaced = false;
-        for (const char *o : own)
-            replaced = replaced || std::strncmp(*e, o, size_t(std::strchr(o, '=') - o + 1)) == 0;
-        if (!replaced)
-            env.push_back(*e);
-    }
-    for (const char *o : own)
-        env.push_back(const_cast<char *>(o));
+    env.reserve(FEnvironment.size() + 1);
+    for (const std::string &e : FEnvironment)
+        env.push_back(const_cast<char *>(e.c_str())); // posix_spawn only reads them
     env.push_back(nullptr);
     pid_t pid = -1;
     const int spawned = ::posix_spawn(&pid, "/proc/self/exe", &actions, &attr, argv, env.data());

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <string>
 #include <vector>
 
 namespace Sandbox {
@@ -86,6 +87,7 @@ private:
     // exited; SIGKILL when it was still running).
     void Stop(Helper &helper, int &signal);
 
+    std::vector<std::string> FEnvironment; // the helpers', fixed when the pool is made
     mutable std::mutex FLock;
     std::condition_variable FFree;
     std::vector<std::unique_ptr<Helper>> FHelpers;

@@ -333,8 +333,8 @@ namespace {
 class ScopedInProcess
 {
 public:
-    ScopedInProcess() { ::setenv("VORTANE_DECODE_IN_PROCESS", "1", 1); }
-    ~ScopedInProcess() { ::unsetenv("VORTANE_DECODE_IN_PROCESS"); }
+    ScopedInProcess() { qputenv("VORTANE_DECODE_IN_PROCESS", "1"); }
+    ~ScopedInProcess() { qunsetenv("VORTANE_DECODE_IN_PROCESS"); }
 };
 
 struct TLoad
