@@ -176,7 +176,7 @@ void TPrincipalForm::OpenPickedFolder(const QString &folder)
         }
         if (!ThumbnailPool) {
             ThumbnailPool = new QThreadPool(this);
-            ThumbnailPool->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+            ThumbnailPool->setMaxThreadCount(ParallelLoads());
         }
 
         // The client width of the empty area, without a scroll bar.

@@ -5,11 +5,13 @@
 
 #include <QImageReader>
 #include <QPainter>
+#include <QThread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <set>
@@ -86,6 +88,7 @@ struct Registry
 
 std::atomic<TDecodeRoute> Route{nullptr};
 std::atomic<void (*)()> RoutePrepare{nullptr};
+std::atomic<int (*)()> RouteLoadsPerCore{nullptr};
 
 thread_local bool RegisteringStandardFormats = false;
 
@@ -138,10 +141,17 @@ void TPicture::UnregisterFileFormat(const QString &extension)
     r.standard.erase(extension.toLower());
 }
 
-void SetDecodeRoute(TDecodeRoute route, void (*prepare)())
+void SetDecodeRoute(TDecodeRoute route, void (*prepare)(), int (*loadsPerCore)())
 {
     Route.store(route);
     RoutePrepare.store(prepare);
+    RouteLoadsPerCore.store(loadsPerCore);
+}
+
+int ParallelLoads()
+{
+    int (*perCore)() = RouteLoadsPerCore.load();
+    return std::max(1, QThread::idealThreadCount()) * std::max(1, perCore ? perCore() : 1);
 }
 
 void PrepareDecodeRoute()

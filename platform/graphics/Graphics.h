@@ -222,9 +222,15 @@ struct TDecodedPixels
 };
 using TDecodeRoute = bool (*)(const TPictureFile &file, QSize shownWithin, TDecodedPixels &decoded);
 // prepare, when given, is run by PrepareDecoders() (the sandbox starts its
-// helpers then, in the background).
-void SetDecodeRoute(TDecodeRoute route, void (*prepare)() = nullptr);
+// helpers then, in the background). loadsPerCore, when given, says how many
+// loads at once keep one core busy (see ParallelLoads).
+void SetDecodeRoute(TDecodeRoute route, void (*prepare)() = nullptr, int (*loadsPerCore)() = nullptr);
 void PrepareDecodeRoute();
+
+// How many threads should load pictures at once to use the whole machine:
+// one per core when pictures decode in the thread that loads them; more when
+// the route hands them to other processes, whose threads then wait for them.
+int ParallelLoads();
 
 // Sets up the registry and the decoding libraries. Done by the first load in
 // any case; calling it once from the main thread at start-up keeps that

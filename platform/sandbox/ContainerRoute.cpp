@@ -89,10 +89,13 @@ bool InProcessDecoding()
 void InstallContainerRoute()
 {
     ::pthread_atfork(nullptr, nullptr, [] { ForkedChild.store(true); });
-    SetDecodeRoute(&SandboxRoute, [] {
-        if (!InProcessDecoding() && !ForkedChild.load())
-            TDecoderPool::Instance().StartAll();
-    });
+    SetDecodeRoute(
+        &SandboxRoute,
+        [] {
+            if (!InProcessDecoding() && !ForkedChild.load())
+                TDecoderPool::Instance().StartAll();
+        },
+        [] { return InProcessDecoding() || ForkedChild.load() ? 1 : HelperLoadsPerCore; });
 }
 
 void PrepareHelperDecoders()

@@ -134,7 +134,7 @@ QString FaultText(TFault fault, int signal, bool french)
 
 TDecoderPool &TDecoderPool::Instance()
 {
-    static TDecoderPool pool(std::max(1, QThread::idealThreadCount()));
+    static TDecoderPool pool(std::max(1, QThread::idealThreadCount()) * HelperLoadsPerCore);
     return pool;
 }
 

@@ -22,6 +22,11 @@ namespace Sandbox {
 // is stopped and the picture fails.
 inline constexpr std::chrono::milliseconds DecodeTimeLimit{10'000};
 
+// Helpers per core, and threads handing pictures to them: a thread waits
+// while its helper decodes, and the hand-over each way takes a wake-up of the
+// other side; with two pairs a core, one decodes while the other hands over.
+inline constexpr int HelperLoadsPerCore = 2;
+
 // How a helper failed a picture, for the error raised in its place.
 enum class TFault {
     Crashed,        // ended by a signal
