@@ -158,23 +158,27 @@ TDecodeFunction DecoderFor(const QString &name)
     return &DecodeWithContainer;
 }
 
-// The pixels in a sealed memfd: the program maps them read-only, and no one
-// can change or shorten them after.
+// The pixels in a sealed memfd: no one can change or shorten them after the
+// program is given them. Written with pwrite rather than through a mapping:
+// for the many small pictures of a folder, mapping and unmapping costs more
+// than the copy.
 int PixelsMemfd(const QImage &image)
 {
     const qint64 bytes = qint64(image.bytesPerLine()) * image.height();
     const int fd = ::memfd_create("vortane-pixels", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (fd < 0)
         return -1;
-    if (::ftruncate(fd, off_t(bytes)) == 0) {
-        void *p = ::mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
-        if (p != MAP_FAILED) {
-            std::memcpy(p, image.constBits(), size_t(bytes));
-            ::munmap(p, size_t(bytes));
-            if (::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) == 0)
-                return fd;
-        }
+    bool written = ::ftruncate(fd, off_t(bytes)) == 0;
+    const char *from = reinterpret_cast<const char *>(image.constBits());
+    for (qint64 at = 0; written && at < bytes;) {
+        const ssize_t n = ::pwrite(fd, from + at, size_t(std::min<qint64>(bytes - at, 1 << 30)), off_t(at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        written = n > 0;
+        at += n > 0 ? n : 0;
     }
+    if (written && ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) == 0)
+        return fd;
     ::close(fd);
     return -1;
 }

@@ -11,9 +11,11 @@
 // - recvmsg, sendmsg on the socket alone: the requests and replies.
 // - write on descriptor 2 alone: libraries' warnings (to /dev/null, or to the
 //   program's standard error in sanitizer builds, for their reports).
-// - memfd_create, ftruncate, fcntl (descriptor flags, duplicating with
-//   close-on-exec, seals): the pixels' memfd, and the private stream libjpeg
-//   and MagickCore read through.
+// - memfd_create, ftruncate, pwrite64, fcntl (descriptor flags, duplicating
+//   with close-on-exec, seals): the pixels' memfd, and the private stream
+//   libjpeg and MagickCore read through. pwrite64 above descriptor 2 can
+//   reach nothing else: the picture is open for reading only, and the
+//   socket refuses it.
 // - close.
 // - brk, mmap, munmap, mremap, madvise, mprotect: memory, never executable.
 // - clone with CLONE_THREAD only, set_robust_list, rseq, futex,
@@ -107,6 +109,8 @@ bool LoadDecoderFilter(int socketFd, bool trapForDiagnosis)
     f.Allow(SCMP_SYS(sendmsg), SCMP_A0(SCMP_CMP_EQ, scmp_datum_t(socketFd)));
     if (!SanitizerBuild())
         f.Allow(SCMP_SYS(write), SCMP_A0(SCMP_CMP_EQ, 2));
+
+    f.Allow(SCMP_SYS(pwrite64), SCMP_A0(SCMP_CMP_GT, 2));
 
     for (int cmd : {F_GETFD, F_SETFD, F_GETFL, F_DUPFD_CLOEXEC, F_ADD_SEALS, F_GET_SEALS})
         f.Allow(SCMP_SYS(fcntl), SCMP_A1(SCMP_CMP_EQ, scmp_datum_t(cmd)));
