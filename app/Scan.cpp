@@ -1,12 +1,12 @@
 #include "app/Scan.h"
 
 #include "platform/system/FileName.h"
+#include "platform/system/FolderEntry.h"
 
 #include <cmath>
 #include <cstring>
 
 #include <dirent.h>
-#include <sys/stat.h>
 
 QString ScanExtension(const QString &fileName)
 {
@@ -26,27 +26,6 @@ bool ScanAccepts(const QString &fileName, const QString &extensions)
     return !extension.isEmpty() && extensions.contains(extension, Qt::CaseSensitive);
 }
 
-namespace {
-
-// True for a regular file or a link that ends at one.
-bool IsRegularEntry(const QByteArray &folder, const dirent *entry)
-{
-    switch (entry->d_type) {
-    case DT_REG:
-        return true;
-    case DT_LNK:
-    case DT_UNKNOWN: {
-        struct stat info;
-        const QByteArray path = folder + entry->d_name;
-        return ::stat(path.constData(), &info) == 0 && S_ISREG(info.st_mode);
-    }
-    default:
-        return false; // folders, FIFOs, sockets, devices
-    }
-}
-
-} // namespace
-
 QStringList ScanFolderEntries(const QString &scanPath, const QString &extensions)
 {
     QStringList paths;
@@ -62,7 +41,7 @@ QStringList ScanFolderEntries(const QString &scanPath, const QString &extensions
         const QString name = DecodeFileName(entry->d_name);
         // The name test first: it is cheap, and most entries of a big folder
         // that fail it need no stat.
-        if (!ScanAccepts(name, extensions) || !IsRegularEntry(folder, entry))
+        if (!ScanAccepts(name, extensions) || !IsRegularFileEntry(dir, entry))
             continue;
         paths.append(scanPath + name);
     }

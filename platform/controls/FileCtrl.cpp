@@ -1,6 +1,7 @@
 #include "platform/controls/FileCtrl.h"
 
 #include "platform/system/FileName.h"
+#include "platform/system/FolderEntry.h"
 
 #include <QCollator>
 #include <QDir>
@@ -9,11 +10,13 @@
 #include <algorithm>
 
 #include <dirent.h>
-#include <sys/stat.h>
 
 TFileListBox::TFileListBox(QWidget *parent)
     : QListWidget(parent)
 {
+    // One line each, all of one height: a folder of thousands of files is
+    // laid out without measuring every line.
+    setUniformItemSizes(true);
 }
 
 void TFileListBox::SetMask(const QString &mask)
@@ -45,8 +48,11 @@ void TFileListBox::Update()
     FItems = FDirectory.isEmpty() ? QStringList() : ListFiles(FDirectory, FMask);
     FItemIndex = -1;
     QListWidget::clear();
-    for (const QString &item : FItems)
-        addItem(DisplayFileName(item));
+    QStringList shown;
+    shown.reserve(FItems.size());
+    for (const QString &item : std::as_const(FItems))
+        shown.append(DisplayFileName(item));
+    addItems(shown);
 }
 
 void TFileListBox::Clear()
@@ -103,9 +109,8 @@ QStringList TFileListBox::ListFiles(const QString &directory, const QString &mas
         if (entry->d_name[0] == '.')
             continue;
         const QString name = DecodeFileName(entry->d_name);
-        struct stat info;
         // Matched as shown: the pattern matcher takes no lone surrogate.
-        if (!MatchesMask(DisplayFileName(name), mask) || ::stat((folder + entry->d_name).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        if (!MatchesMask(DisplayFileName(name), mask) || !IsRegularFileEntry(dir, entry))
             continue;
         names.append(name);
     }
