@@ -7,19 +7,22 @@
 //
 //   bench_grid FOLDER
 //   bench_grid --floor FOLDER    the decode floor: every JPEG of FOLDER decoded
-//                                by libjpeg at 1/8 scale on all cores, in this
-//                                one process (best of 3)
+//                                by libjpeg on all cores, in this one process,
+//                                at the scale its cell needs and at 1/8 (best
+//                                of 3 each)
 //
 // The cache is the one of the environment ($XDG_CACHE_HOME, or off with
 // VORTANE_NO_THUMBNAIL_CACHE): bench/grid.sh points it at an empty folder.
 // The last line is machine-readable:
 //   grid pictures=N first=S reopen=S write=S per_picture_kib=K paint_ms=M peak_kib=K baseline_kib=B
-//   floor pictures=N seconds=S
+//   floor pictures=N seconds=S eighth=S
 #include "app/Pincipal.h"
+#include "app/Scan.h"
 #include "app/Vignettes.h"
 #include "platform/controls/Application.h"
 #include "platform/controls/EStatusBar.h"
 #include "platform/graphics/Graphics.h"
+#include "platform/graphics/JPEGImage.h"
 #include "platform/sandbox/DecoderPool.h"
 
 #include <QDir>
@@ -89,53 +92,63 @@ void Status(const char *when)
     }
 }
 
-// libjpeg at 1/8 scale, all cores, one process: what no thumbnailer of JPEG
-// files can beat.
+// libjpeg in threads on all cores, one process, each picture at the
+// smallest DCT scale that still fills the cell it is shown in (the scale the
+// program decodes at: 1/8 for photos, 1/4 for a 640 x 480 picture), or at
+// 1/8 for every picture (what no thumbnailer of JPEG files can beat, whatever
+// it shows). Best of 3, the two kinds interleaved.
+double FloorRun(const QStringList &files, bool eighth)
+{
+    const int threads = std::max(1, QThread::idealThreadCount());
+    std::atomic<int> next{0};
+    const auto start = Clock::now();
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&] {
+            std::vector<JSAMPLE> row;
+            for (int i = next++; i < files.size(); i = next++) {
+                FILE *f = std::fopen(files.at(i).toLocal8Bit().constData(), "rb");
+                if (!f)
+                    continue;
+                jpeg_decompress_struct cinfo;
+                jpeg_error_mgr err;
+                cinfo.err = jpeg_std_error(&err);
+                jpeg_create_decompress(&cinfo);
+                jpeg_stdio_src(&cinfo, f);
+                jpeg_read_header(&cinfo, TRUE);
+                cinfo.scale_num = 1;
+                cinfo.scale_denom =
+                    eighth ? 8
+                           : unsigned(TJPEGImage::ScaleDenominator(
+                                 QSize(int(cinfo.image_width), int(cinfo.image_height)),
+                                 QSize(ThumbnailCellSize, ThumbnailCellSize)));
+                jpeg_start_decompress(&cinfo);
+                row.resize(size_t(cinfo.output_width) * size_t(cinfo.output_components));
+                JSAMPROW rows[1] = {row.data()};
+                while (cinfo.output_scanline < cinfo.output_height)
+                    jpeg_read_scanlines(&cinfo, rows, 1);
+                jpeg_finish_decompress(&cinfo);
+                jpeg_destroy_decompress(&cinfo);
+                std::fclose(f);
+            }
+        });
+    for (std::thread &t : pool)
+        t.join();
+    return Seconds(start);
+}
+
 int Floor(const QString &folder)
 {
     QStringList files;
     for (const QString &name : QDir(folder).entryList({QStringLiteral("*.jpg"), QStringLiteral("*.JPG")}, QDir::Files))
         files << QFile::encodeName(folder + QLatin1Char('/') + name);
-    const int threads = std::max(1, QThread::idealThreadCount());
-    // FLOOR_SCALE_DENOM=4 shows the floor at the scale small pictures need.
-    const unsigned denom = unsigned(std::max(1, qEnvironmentVariableIntValue("FLOOR_SCALE_DENOM")));
-    double best = 0;
+    double needed = 0, eighth = 0;
     for (int run = 0; run < 3; ++run) {
-        std::atomic<int> next{0};
-        const auto start = Clock::now();
-        std::vector<std::thread> pool;
-        for (int t = 0; t < threads; ++t)
-            pool.emplace_back([&] {
-                std::vector<JSAMPLE> row;
-                for (int i = next++; i < files.size(); i = next++) {
-                    FILE *f = std::fopen(files.at(i).toLocal8Bit().constData(), "rb");
-                    if (!f)
-                        continue;
-                    jpeg_decompress_struct cinfo;
-                    jpeg_error_mgr err;
-                    cinfo.err = jpeg_std_error(&err);
-                    jpeg_create_decompress(&cinfo);
-                    jpeg_stdio_src(&cinfo, f);
-                    jpeg_read_header(&cinfo, TRUE);
-                    cinfo.scale_num = 1;
-                    cinfo.scale_denom = qEnvironmentVariableIsSet("FLOOR_SCALE_DENOM") ? denom : 8;
-                    jpeg_start_decompress(&cinfo);
-                    row.resize(size_t(cinfo.output_width) * size_t(cinfo.output_components));
-                    JSAMPROW rows[1] = {row.data()};
-                    while (cinfo.output_scanline < cinfo.output_height)
-                        jpeg_read_scanlines(&cinfo, rows, 1);
-                    jpeg_finish_decompress(&cinfo);
-                    jpeg_destroy_decompress(&cinfo);
-                    std::fclose(f);
-                }
-            });
-        for (std::thread &t : pool)
-            t.join();
-        const double s = Seconds(start);
-        if (run == 0 || s < best)
-            best = s;
+        const double n = FloorRun(files, false), e = FloorRun(files, true);
+        needed = run == 0 ? n : std::min(needed, n);
+        eighth = run == 0 ? e : std::min(eighth, e);
     }
-    std::printf("floor pictures=%lld seconds=%.4f\n", static_cast<long long>(files.size()), best);
+    std::printf("floor pictures=%lld seconds=%.4f eighth=%.4f\n", static_cast<long long>(files.size()), needed, eighth);
     return 0;
 }
 

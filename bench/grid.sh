@@ -4,8 +4,10 @@
 #   small:  1,000 pictures of 640 x 480
 #   many:   20,000 pictures of 640 x 480 (the 1,000 small ones, copied 20 times)
 # it times over the same files
-#   (a) the decode floor: libjpeg at 1/8 scale on all cores, in one process
-#       (bench_grid --floor);
+#   (a) the decode floor: libjpeg on all cores, in one process, each picture
+#       at the smallest DCT scale that fills its cell, as the program decodes
+#       it (1/8 for the photos, 1/4 for 640 x 480), and beside it every
+#       picture at 1/8 (bench_grid --floor);
 #   (b) the peer: ImageMagick convert -define jpeg:size=318x318 -thumbnail
 #       159x159, one single-threaded process per file, as many in parallel as
 #       there are cores;
@@ -87,10 +89,11 @@ bench() {
   echo "== $label: $data, $files JPEG files; $jobs parallel jobs; best of $n_runs runs"
   # Everything from the page cache, for all three.
   find "$data" -maxdepth 1 -type f -iname '*.jpg' -print0 | xargs -0 cat > /dev/null
-  local floor_t=() peer_t=() first_t=() reopen_t=() write_t=() mem=() paint=() inproc_t=() line
+  local floor_t=() eighth_t=() peer_t=() first_t=() reopen_t=() write_t=() mem=() paint=() inproc_t=() line
   for ((run = 0; run < n_runs; ++run)); do
     line=$("$build/bench/bench_grid" --floor "$data" | tail -1)
     floor_t+=("$(field seconds "$line")")
+    eighth_t+=("$(field eighth "$line")")
 
     rm -rf "$out/peer" && mkdir "$out/peer"
     local start
@@ -113,7 +116,8 @@ bench() {
     inproc_t+=("$(field first "$line")")
   done
   results+=("$label $files $(best "${floor_t[@]}") $(best "${peer_t[@]}") $(best "${first_t[@]}") \
-$(best "${reopen_t[@]}") $(best "${write_t[@]}") $(worst "${mem[@]}") $(worst "${paint[@]}") $(best "${inproc_t[@]}")")
+$(best "${reopen_t[@]}") $(best "${write_t[@]}") $(worst "${mem[@]}") $(worst "${paint[@]}") $(best "${inproc_t[@]}") \
+$(best "${eighth_t[@]}")")
 }
 
 bench bench/data/grid photos "$runs"
@@ -124,9 +128,10 @@ rm -rf "$out/peer" "$out/cache"
 printf '%s\n' "${results[@]}" | awk '
 function check(v, limit) { return v <= limit ? "ok" : "MISSED" }
 {
-  label = $1; n = $2; floor = $3; peer = $4; first = $5; reopen = $6; write = $7; kib = $8; paint = $9; inproc = $10
+  label = $1; n = $2; floor = $3; peer = $4; first = $5; reopen = $6; write = $7; kib = $8; paint = $9; inproc = $10; eighth = $11
   printf "\n%s (%d pictures)\n", label, n
-  printf "  decode floor (libjpeg 1/8, threads): %8.3f s\n", floor
+  printf "  decode floor (libjpeg, threads, at the scale the cell needs): %8.3f s\n", floor
+  printf "  every picture at 1/8 (libjpeg, threads):                      %8.3f s   first / this = %.2f\n", eighth, first / eighth
   printf "  peer (convert -thumbnail 159x159):   %8.3f s\n", peer
   printf "  first open (cache empty):            %8.3f s   first / floor = %.2f   first / peer = %.2f\n", first, first / floor, first / peer
   printf "  cache written after it (background): %8.3f s\n", write
