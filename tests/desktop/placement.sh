@@ -101,7 +101,9 @@ if [ $wm = 1 ]; then
   mkdir -p "$work/config" "$work/cache"
   XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache openbox >"$work/openbox.log" 2>&1 &
   pids+=($!)
-  poll has_wm || { echo "FAIL: openbox did not start"; exit 1; }
+  # Its start reads the fonts and themes: slow on a machine busy with the
+  # other tests, hence the longer wait.
+  Timeout=$((Timeout * 3)) poll has_wm || { echo "FAIL: openbox did not start"; cat "$work/openbox.log"; exit 1; }
 fi
 
 mkdir -p -m 700 "$work/runtime"
