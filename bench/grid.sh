@@ -25,8 +25,8 @@
 # The pictures are generated under bench/data/ the first time. The thumbnail
 # cache of the benchmark is a temporary folder (XDG_CACHE_HOME), never the
 # user's. Environment: BUILD_DIR (default build/release), RUNS (default 3: the
-# best time kept, the worst memory and paint; the 20,000-picture folder runs
-# once), JOBS (default: the number of cores).
+# best time kept, the worst memory and paint; the peer runs once on the
+# 20,000-picture folder), JOBS (default: the number of cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -81,12 +81,13 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 results=()
 
-# bench FOLDER LABEL RUNS
+# bench FOLDER LABEL RUNS [PEER_RUNS]: the peer in the first PEER_RUNS runs
+# only (default all).
 bench() {
-  local data=$1 label=$2 n_runs=$3
+  local data=$1 label=$2 n_runs=$3 peer_runs=${4:-$3}
   local files
   files=$(find "$data" -maxdepth 1 -type f -iname '*.jpg' | wc -l)
-  echo "== $label: $data, $files JPEG files; $jobs parallel jobs; best of $n_runs runs"
+  echo "== $label: $data, $files JPEG files; $jobs parallel jobs; best of $n_runs runs (the peer: $peer_runs)"
   # Everything from the page cache, for all three.
   find "$data" -maxdepth 1 -type f -iname '*.jpg' -print0 | xargs -0 cat > /dev/null
   local floor_t=() eighth_t=() peer_t=() first_t=() reopen_t=() write_t=() mem=() paint=() inproc_t=() line
@@ -95,12 +96,14 @@ bench() {
     floor_t+=("$(field seconds "$line")")
     eighth_t+=("$(field eighth "$line")")
 
-    rm -rf "$out/peer" && mkdir "$out/peer"
-    local start
-    start=$(now)
-    (cd "$data" && find . -maxdepth 1 -type f -iname '*.jpg' -printf '%f\0' |
-      OMP_NUM_THREADS=1 xargs -0 -P "$jobs" -I{} "$magick" -define jpeg:size=318x318 {} -thumbnail 159x159 "$out/peer/{}.png")
-    peer_t+=("$(awk -v s="$start" -v e="$(now)" 'BEGIN {print e - s}')")
+    if ((run < peer_runs)); then
+      rm -rf "$out/peer" && mkdir "$out/peer"
+      local start
+      start=$(now)
+      (cd "$data" && find . -maxdepth 1 -type f -iname '*.jpg' -printf '%f\0' |
+        OMP_NUM_THREADS=1 xargs -0 -P "$jobs" -I{} "$magick" -define jpeg:size=318x318 {} -thumbnail 159x159 "$out/peer/{}.png")
+      peer_t+=("$(awk -v s="$start" -v e="$(now)" 'BEGIN {print e - s}')")
+    fi
 
     rm -rf "$out/cache" && mkdir "$out/cache"
     line=$(XDG_CACHE_HOME="$out/cache" env -u VORTANE_DECODE_IN_PROCESS "$build/bench/bench_grid" "$data" | tail -1)
@@ -122,7 +125,7 @@ $(best "${eighth_t[@]}")")
 
 bench bench/data/grid photos "$runs"
 bench bench/data/small small "$runs"
-bench "$many" many 1
+bench "$many" many "$runs" 1
 rm -rf "$out/peer" "$out/cache"
 
 printf '%s\n' "${results[@]}" | awk '

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFont>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -467,4 +468,20 @@ TEST(SandboxedContainer, AFailedHelperFailsTheLoadWithTheDecodersErrorClass)
         EXPECT_TRUE(cell.Failed);
         EXPECT_EQ(cell.Shows, TThumbnail::tsError);
     }
+}
+
+// Threads handing pictures to the helpers wait for them: the program loads
+// two pictures a core at once then, one a core when it decodes in-process,
+// and the pool has a helper for every loading thread.
+TEST(SandboxedContainer, TwoLoadsACoreWhenTheHelpersDecode)
+{
+    const int cores = std::max(1, QThread::idealThreadCount());
+    EXPECT_EQ(ParallelLoads(), cores * HelperLoadsPerCore);
+    {
+        ScopedInProcess inProcess;
+        EXPECT_EQ(ParallelLoads(), cores);
+    }
+    TDecoderPool::Instance().StartAll();
+    TDecoderPool::Instance().WaitForStarts();
+    EXPECT_EQ(int(TDecoderPool::Instance().HelperPids().size()), cores * HelperLoadsPerCore);
 }
