@@ -8,12 +8,12 @@
 #include "platform/controls/FileCtrl.h"
 #include "platform/controls/WindowPlacement.h"
 #include "platform/graphics/ThumbnailCache.h"
+#include "platform/system/FileName.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QLineEdit>
@@ -208,7 +208,7 @@ void TPrincipalForm::OpenPickedFolder(const QString &folder)
         TThumbnailCaching caching;
         caching.Cache = &cache;
         caching.Folder = folder;
-        caching.Canonical = QFileInfo(folder).canonicalFilePath();
+        caching.Canonical = CanonicalPath(folder);
         std::vector<TPendingEntry> pending;
         auto store = std::make_shared<TThumbnailStore>();
         store->Ratio = style.Ratio;
@@ -262,21 +262,26 @@ void TPrincipalForm::OpenPickedFolder(const QString &folder)
         FileListBox1->Update();
     else
         FileListBox1->SetDirectory(folder);
-    QDir::setCurrent(folder);
+    SetCurrentFolder(folder);
 }
 
 void TPrincipalForm::OpenFolder(const QString &folder)
 {
     if (folder.isEmpty())
         return;
-    const QFileInfo info(folder);
-    if (!info.exists()) {
+    // By the name's bytes, which need not be UTF-8 (see FileName.h).
+    if (!PathExists(folder)) {
         std::fprintf(stderr, "vortane : « %s » n'existe pas ; aucun dossier n'est ouvert.\n",
-                     folder.toLocal8Bit().constData());
+                     EncodeFileName(folder).constData());
         return;
     }
+    QString path = QDir::cleanPath(QDir::isAbsolutePath(folder) ? folder
+                                                                : CurrentFolder() + QLatin1Char('/') + folder);
     // A picture (or any other file) opens the folder that holds it.
-    const QString path = QDir::cleanPath(info.isDir() ? info.absoluteFilePath() : info.absolutePath());
+    if (!IsFolder(path)) {
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        path = slash > 0 ? path.left(slash) : QStringLiteral("/");
+    }
     // At start-up the window is shown but not yet on screen.
     LetWindowReachTheScreen(this);
     OpenPickedFolder(path);
@@ -308,7 +313,7 @@ bool TPrincipalForm::BrowseForFolder(const QString &title, QString &folder, cons
     if (picker.exec() != QDialog::Accepted)
         return false;
     const QString chosen = picker.selectedFiles().value(0);
-    if (chosen.isEmpty() || !QFileInfo(chosen).isDir())
+    if (!IsFolder(chosen))
         return false;
     folder = QDir::cleanPath(chosen);
     return true;

@@ -7,6 +7,7 @@
 #include "platform/controls/ExtCtrls.h"
 #include "platform/controls/FileCtrl.h"
 #include "platform/graphics/DevicePixels.h"
+#include "platform/system/FileName.h"
 #include "platform/system/ReleaseInBackground.h"
 #include "printing/ImpressionImage.h"
 #include "slideshow/ImageSlider.h"
@@ -217,7 +218,7 @@ void TDiapoForm::FormCreate()
 {
     // Qt composes every repaint off-screen already: the window is double-buffered.
     // The list starts on the program's start directory.
-    FileListBox1->SetDirectory(QDir::currentPath());
+    FileListBox1->SetDirectory(CurrentFolder());
     FileListBox1->SetItemIndex(0);
     FileListBox1Click();
 }

@@ -31,7 +31,7 @@ bool TFileListBox::SetDirectory(const QString &directory)
 {
     if (directory.isEmpty() || directory == FDirectory)
         return true;
-    if (!QDir::setCurrent(directory)) {
+    if (!SetCurrentFolder(directory)) {
         // Not taken as the list's folder, so that the next call on it tries
         // again instead of finding it already held.
         FDirectory.clear();

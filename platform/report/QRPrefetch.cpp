@@ -1,5 +1,7 @@
 #include "platform/report/QRPrefetch.h"
 
+#include "platform/system/FileName.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
@@ -23,7 +25,11 @@ public:
 
 QString AbsolutePath(const QString &fileName)
 {
-    return QDir::current().absoluteFilePath(fileName);
+    // By the names' bytes: the current folder's name need not be UTF-8.
+    if (QDir::isAbsolutePath(fileName))
+        return fileName;
+    const QString here = CurrentFolder();
+    return here.endsWith(QLatin1Char('/')) ? here + fileName : here + QLatin1Char('/') + fileName;
 }
 
 } // namespace

@@ -1,5 +1,10 @@
 #include "platform/system/FileName.h"
 
+#include <cstdlib>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr char32_t EscapeBase = 0xDC00; // byte b (0x80..0xFF) <-> U+DC00 + b
@@ -124,4 +129,43 @@ QString DisplayFileName(const QString &name)
             out[i] = QChar(0xFFFD);
     }
     return out;
+}
+
+QString CurrentFolder()
+{
+    char *here = ::getcwd(nullptr, 0);
+    if (!here)
+        return QString();
+    const QString folder = DecodeFileName(QByteArray(here));
+    std::free(here);
+    return folder;
+}
+
+bool SetCurrentFolder(const QString &folder)
+{
+    return !folder.isEmpty() && ::chdir(EncodeFileName(folder).constData()) == 0;
+}
+
+bool PathExists(const QString &path)
+{
+    struct stat info;
+    return !path.isEmpty() && ::stat(EncodeFileName(path).constData(), &info) == 0;
+}
+
+bool IsFolder(const QString &path)
+{
+    struct stat info;
+    return !path.isEmpty() && ::stat(EncodeFileName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+QString CanonicalPath(const QString &path)
+{
+    if (path.isEmpty())
+        return QString();
+    char *resolved = ::realpath(EncodeFileName(path).constData(), nullptr);
+    if (!resolved)
+        return QString();
+    const QString canonical = DecodeFileName(QByteArray(resolved));
+    std::free(resolved);
+    return canonical;
 }

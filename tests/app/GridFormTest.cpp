@@ -6,6 +6,7 @@
 #include "app/Vignettes.h"
 #include "platform/controls/EStatusBar.h"
 #include "platform/controls/FileCtrl.h"
+#include "platform/system/FileName.h"
 
 #include "GridTestSupport.h"
 #include "TestSupport.h"
@@ -28,10 +29,12 @@
 #include <atomic>
 #include <cmath>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <thread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -242,6 +245,42 @@ TEST_F(GridForm, ANameThatIsNotUtf8ShowsItsPicture)
     ASSERT_EQ(Form->Thumbnails.size(), 1u);
     EXPECT_FALSE(Form->Thumbnails[0]->Failed);
     EXPECT_EQ(PixelAt(Shown(Form->Thumbnails[0]), 79, 79), qRgb(0, 0, 255));
+}
+
+// A folder named in Latin-1, given on the command line and through the open
+// command: its pictures, its file list and the current folder are its own.
+TEST_F(GridForm, AFolderWhoseNameIsNotUtf8Opens)
+{
+    ASSERT_TRUE(QDir(Dir.path()).mkdir(QStringLiteral("tmp")));
+    WritePicture(Path(QStringLiteral("tmp/a.png")), 40, 30, Qt::blue);
+    const QByteArray bytes = EncodeFileName(Dir.path()) + "/\xE9t\xE9";
+    ASSERT_EQ(std::rename(EncodeFileName(Path(QStringLiteral("tmp"))).constData(), bytes.constData()), 0);
+    struct Removal
+    {
+        QByteArray Folder;
+        ~Removal()
+        {
+            ::unlink((Folder + "/a.png").constData());
+            ::rmdir(Folder.constData());
+        }
+    } removal{bytes};
+    const QString folder = DecodeFileName(bytes);
+
+    for (const bool commandLine : {true, false}) {
+        SCOPED_TRACE(commandLine ? "command line" : "open command");
+        SetCurrentFolder(Dir.path());
+        if (commandLine)
+            Form->OpenFolder(folder + QStringLiteral("/a.png")); // a picture opens its folder
+        else
+            Open(folder);
+        ASSERT_EQ(Form->ThumbnailPaths->size(), 1);
+        EXPECT_EQ(Form->ThumbnailPaths->at(0), folder + QStringLiteral("/a.png"));
+        ASSERT_EQ(Form->Thumbnails.size(), 1u);
+        EXPECT_FALSE(Form->Thumbnails[0]->Failed);
+        EXPECT_EQ(Form->FileListBox1->Items(), QStringList{QStringLiteral("a.png")});
+        EXPECT_EQ(Form->FileListBox1->Directory(), folder);
+        EXPECT_EQ(CurrentFolder(), folder);
+    }
 }
 
 TEST_F(GridForm, GridFollowsTheFileSystemOrderAndTheFileListIsSorted)

@@ -9,6 +9,7 @@
 #include "platform/controls/ExtCtrls.h"
 #include "platform/controls/FileCtrl.h"
 #include "platform/graphics/DevicePixels.h"
+#include "platform/system/FileName.h"
 #include "slideshow/ImageSlider.h"
 #include "slideshow/SsCentre.h"
 
@@ -30,7 +31,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdio>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -604,6 +608,35 @@ TEST_F(DiapoFormTest, NamesThatAreNotUtf8PlayLikeTheOthers)
     FForm->Timer1Timer();
     EXPECT_EQ(FForm->PrefetchHits(), 1);
     EXPECT_EQ(Shown(), 1);
+    EXPECT_TRUE(FErrors.isEmpty());
+}
+
+// A folder named in Latin-1 plays like any other.
+TEST_F(DiapoFormTest, AFolderWhoseNameIsNotUtf8Plays)
+{
+    ASSERT_TRUE(QDir(FDir.path()).mkdir(QStringLiteral("tmp")));
+    for (int i = 0; i < 2; ++i)
+        WritePicture(Path(QStringLiteral("tmp/p%1.png").arg(i)), 10 + i, 8, Qt::red);
+    const QByteArray bytes = EncodeFileName(FDir.path()) + "/\xFF dossier";
+    ASSERT_EQ(std::rename(EncodeFileName(Path(QStringLiteral("tmp"))).constData(), bytes.constData()), 0);
+    struct Removal
+    {
+        QByteArray Folder;
+        QString Previous = CurrentFolder();
+        ~Removal()
+        {
+            SetCurrentFolder(Previous);
+            for (const char *name : {"/p0.png", "/p1.png"})
+                ::unlink((Folder + name).constData());
+            ::rmdir(Folder.constData());
+        }
+    } removal{bytes};
+    Show(DecodeFileName(bytes));
+    EXPECT_EQ(Position(), 0);
+    EXPECT_EQ(FForm->ImageDUO->Picture().Width(), 10);
+    FForm->WaitForPrefetch();
+    FForm->Timer1Timer();
+    EXPECT_EQ(FForm->ImageDUO->Picture().Width(), 11);
     EXPECT_TRUE(FErrors.isEmpty());
 }
 
