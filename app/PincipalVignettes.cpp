@@ -275,8 +275,7 @@ void TPrincipalForm::OpenFolder(const QString &folder)
                      EncodeFileName(folder).constData());
         return;
     }
-    QString path = QDir::cleanPath(QDir::isAbsolutePath(folder) ? folder
-                                                                : CurrentFolder() + QLatin1Char('/') + folder);
+    QString path = QDir::cleanPath(AbsolutePath(folder));
     // A picture (or any other file) opens the folder that holds it.
     if (!IsFolder(path)) {
         const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));

@@ -2,7 +2,6 @@
 
 #include "platform/system/FileName.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -22,15 +21,6 @@ public:
             SetImage(g->Image(), g->Width(), g->Height());
     }
 };
-
-QString AbsolutePath(const QString &fileName)
-{
-    // By the names' bytes: the current folder's name need not be UTF-8.
-    if (QDir::isAbsolutePath(fileName))
-        return fileName;
-    const QString here = CurrentFolder();
-    return here.endsWith(QLatin1Char('/')) ? here + fileName : here + QLatin1Char('/') + fileName;
-}
 
 } // namespace
 

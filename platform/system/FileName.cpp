@@ -146,6 +146,14 @@ bool SetCurrentFolder(const QString &folder)
     return !folder.isEmpty() && ::chdir(EncodeFileName(folder).constData()) == 0;
 }
 
+QString AbsolutePath(const QString &path)
+{
+    if (path.startsWith(QLatin1Char('/')))
+        return path;
+    const QString here = CurrentFolder();
+    return here.endsWith(QLatin1Char('/')) ? here + path : here + QLatin1Char('/') + path;
+}
+
 bool PathExists(const QString &path)
 {
     struct stat info;

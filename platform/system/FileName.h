@@ -26,11 +26,13 @@ QString DecodeFileName(const QByteArray &bytes);
 QString DisplayFileName(const QString &name);
 
 // The file system by the names' bytes, where Qt would lose bytes that are
-// not UTF-8: the process's current folder, setting it, whether a path names
-// anything (links followed) and whether it is a folder, and the path with
-// its links resolved (empty when it names nothing).
+// not UTF-8: the process's current folder, setting it, a path made absolute
+// from it (joined, not cleaned), whether a path names anything (links
+// followed) and whether it is a folder, and the path with its links resolved
+// (empty when it names nothing).
 QString CurrentFolder();
 bool SetCurrentFolder(const QString &folder);
+QString AbsolutePath(const QString &path);
 bool PathExists(const QString &path);
 bool IsFolder(const QString &path);
 QString CanonicalPath(const QString &path);
