@@ -1,7 +1,8 @@
 // The decoder helper: lockdown, then one decode per request.
 //
 // Lockdown, in this order, before any picture is read:
-// 1. Only its socket (descriptor 3) is kept; 0, 1 and 2 become /dev/null
+// 1. Its pixel window (descriptor 4) is mapped and closed; only its socket
+//    (descriptor 3) is kept; 0, 1 and 2 become /dev/null
 //    (2 stays the program's standard error in sanitizer builds and with
 //    VORTANE_SANDBOX_DEBUG, for their reports).
 // 2. While it has one thread: its own user, network and mount namespaces when
@@ -58,6 +59,20 @@ struct ExtraDecoder
 };
 ExtraDecoder ExtraDecoders[32];
 int ExtraDecoderCount = 0;
+
+// The pixel window, mapped for the helper's life (none when the program gave
+// none, or it is not the size agreed).
+char *Window = nullptr;
+
+void MapWindow()
+{
+    struct stat st;
+    if (::fstat(HelperWindow, &st) != 0 || !S_ISREG(st.st_mode) || qint64(st.st_size) != PixelWindowBytes)
+        return;
+    void *p = ::mmap(nullptr, size_t(PixelWindowBytes), PROT_READ | PROT_WRITE, MAP_SHARED, HelperWindow, 0);
+    if (p != MAP_FAILED)
+        Window = static_cast<char *>(p);
+}
 
 bool DebugMode()
 {
@@ -185,11 +200,17 @@ int PixelsMemfd(const QImage &image)
 
 void Serve()
 {
+    qint64 windowUsed = 0;
     for (;;) {
         TRequest request;
         int fd = -1;
         if (!ReceiveRequest(request, fd))
             _exit(0);
+        // The program has read the last picture: what it took of the window
+        // beyond what is kept goes back.
+        if (windowUsed > PixelWindowKeptBytes)
+            ::madvise(Window + PixelWindowKeptBytes, size_t(PixelWindowBytes - PixelWindowKeptBytes), MADV_REMOVE);
+        windowUsed = 0;
 
         TReply reply;
         int pixels = -1;
@@ -204,9 +225,16 @@ void Serve()
                 reply.ImageHeight = d.Image.height();
                 reply.Format = d.Image.format();
                 reply.BytesPerLine = d.Image.bytesPerLine();
-                pixels = PixelsMemfd(d.Image);
-                if (pixels < 0)
-                    throw std::bad_alloc();
+                const qint64 bytes = reply.BytesPerLine * reply.ImageHeight;
+                if (Window && bytes <= PixelWindowBytes) {
+                    std::memcpy(Window, d.Image.constBits(), size_t(bytes));
+                    reply.InWindow = true;
+                    windowUsed = bytes;
+                } else {
+                    pixels = PixelsMemfd(d.Image);
+                    if (pixels < 0)
+                        throw std::bad_alloc();
+                }
             }
         } catch (const std::exception &e) {
             reply = TReply();
@@ -250,6 +278,7 @@ void RunHelper()
     struct stat st;
     if (::fstat(HelperSocket, &st) != 0 || !S_ISSOCK(st.st_mode))
         _exit(2);
+    MapWindow();
     ::close_range(HelperSocket + 1, ~0U, 0);
     ::fcntl(HelperSocket, F_SETFD, FD_CLOEXEC);
     const bool debug = DebugMode();

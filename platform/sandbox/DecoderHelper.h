@@ -14,6 +14,9 @@ namespace Sandbox {
 inline constexpr char HelperFlag[] = "--vortane-decoder-helper";
 // The helper's end of its socket.
 inline constexpr int HelperSocket = 3;
+// The helper's pixel window as it starts (see PixelWindowBytes), which it
+// maps, then closes, before it locks itself down.
+inline constexpr int HelperWindow = 4;
 // The helper's address space limit (RLIMIT_AS): the largest picture the
 // decoders accept (400 megapixels) with its decoder's working copies fits.
 inline constexpr long long HelperMemoryLimit = 8LL << 30;

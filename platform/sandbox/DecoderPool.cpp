@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -63,21 +64,13 @@ TPacket Receive(int socket, Clock::time_point deadline, bool &timedOut)
     return ReceivePacket(socket, MSG_DONTWAIT);
 }
 
-// The reply's pixels from its memfd, which must be sealed against any change
-// and hold them all; a null image when it is not so. They are read into the
-// program's own memory at once, with no mapping of the memfd: mapping and
-// unmapping tens of megabytes takes the process's memory map lock, which the
-// other threads' page faults (the slideshow painting its first step) would
-// wait for; and a kept shared mapping gives its pages back slowly.
-QImage ReadPixels(const TReply &reply, int fd)
+// The reply's pixels, read from fd into the program's own memory at once,
+// with no mapping: mapping and unmapping tens of megabytes takes the
+// process's memory map lock, which the other threads' page faults (the
+// slideshow painting its first step) would wait for; and a kept shared
+// mapping gives its pages back slowly. A null image when fd holds too few.
+QImage ReadRows(const TReply &reply, int fd)
 {
-    constexpr int needed = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
-    struct stat st;
-    const int seals = ::fcntl(fd, F_GET_SEALS);
-    const qint64 bytes = PixelBytes(reply);
-    if (seals < 0 || (seals & needed) != needed || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)
-        || qint64(st.st_size) < bytes || bytes <= 0)
-        return QImage();
     QImage image(reply.ImageWidth, reply.ImageHeight, reply.Format);
     if (image.isNull())
         return QImage();
@@ -97,11 +90,47 @@ QImage ReadPixels(const TReply &reply, int fd)
         return true;
     };
     if (reply.BytesPerLine == image.bytesPerLine())
-        return readAll(image.bits(), bytes, 0) ? image : QImage();
+        return readAll(image.bits(), PixelBytes(reply), 0) ? image : QImage();
     for (int y = 0; y < reply.ImageHeight; ++y)
         if (!readAll(image.scanLine(y), row, qint64(y) * reply.BytesPerLine))
             return QImage();
     return image;
+}
+
+// The reply's pixels from a memfd of their own, which must be sealed against
+// any change and hold them all; a null image when it is not so.
+QImage ReadPixels(const TReply &reply, int fd)
+{
+    constexpr int needed = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
+    struct stat st;
+    const int seals = ::fcntl(fd, F_GET_SEALS);
+    const qint64 bytes = PixelBytes(reply);
+    if (seals < 0 || (seals & needed) != needed || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)
+        || qint64(st.st_size) < bytes || bytes <= 0)
+        return QImage();
+    return ReadRows(reply, fd);
+}
+
+// A helper's pixel window, sealed at its size; -1 when none can be made (the
+// helper then sends every picture in a memfd of its own). Its descriptor is
+// above the helper's fixed ones, so that handing both to the helper never
+// overwrites one with the other.
+int MakeWindow()
+{
+    int fd = ::memfd_create("vortane-window", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd >= 0 && fd <= HelperWindow) {
+        const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, HelperWindow + 1);
+        ::close(fd);
+        fd = moved;
+    }
+    if (fd < 0)
+        return -1;
+    if (::ftruncate(fd, off_t(PixelWindowBytes)) != 0
+        || ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 } // namespace
@@ -277,6 +306,7 @@ void TDecoderPool::Stop(Helper &helper, int &signal)
             signal = WTERMSIG(status);
     }
     CloseFd(helper.Socket);
+    CloseFd(helper.Window);
     helper.Pid = -1;
 }
 
@@ -287,8 +317,10 @@ bool TDecoderPool::Start(Helper &helper, TFault &fault, int &signal)
     int sv[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) != 0)
         return false;
-    if (sv[1] == HelperSocket) { // dup2 onto itself would keep close-on-exec
-        const int moved = ::fcntl(sv[1], F_DUPFD_CLOEXEC, HelperSocket + 1);
+    // Above the helper's fixed descriptors: dup2 onto itself would keep
+    // close-on-exec, and onto the window's place would close it first.
+    if (sv[1] <= HelperWindow) {
+        const int moved = ::fcntl(sv[1], F_DUPFD_CLOEXEC, HelperWindow + 1);
         ::close(sv[1]);
         sv[1] = moved;
         if (moved < 0) {
@@ -296,12 +328,15 @@ bool TDecoderPool::Start(Helper &helper, TFault &fault, int &signal)
             return false;
         }
     }
+    const int window = MakeWindow();
 
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attr;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, sv[1], HelperSocket);
-    posix_spawn_file_actions_addclosefrom_np(&actions, HelperSocket + 1);
+    if (window >= 0)
+        posix_spawn_file_actions_adddup2(&actions, window, HelperWindow);
+    posix_spawn_file_actions_addclosefrom_np(&actions, HelperWindow + 1);
     posix_spawnattr_init(&attr);
     sigset_t none, all;
     sigemptyset(&none);
@@ -325,10 +360,13 @@ bool TDecoderPool::Start(Helper &helper, TFault &fault, int &signal)
     ::close(sv[1]);
     if (spawned != 0) {
         ::close(sv[0]);
+        if (window >= 0)
+            ::close(window);
         return false;
     }
     helper.Pid = pid;
     helper.Socket = sv[0];
+    helper.Window = window;
 
     std::chrono::milliseconds limit;
     {
@@ -408,7 +446,16 @@ TDecoded TDecoderPool::Decode(int fd, qint64 size, const QString &name, QSize sh
     TDecoded decoded;
     decoded.Width = reply->Width;
     decoded.Height = reply->Height;
-    if (reply->ImageWidth > 0) {
+    if (reply->ImageWidth > 0 && reply->InWindow) {
+        // Checked by DecodeReply to fit the window.
+        if (packet.Fd >= 0 || helper->Window < 0) {
+            CloseFd(packet.Fd);
+            return fail(TFault::Malformed);
+        }
+        decoded.Image = ReadRows(*reply, helper->Window);
+        if (decoded.Image.isNull())
+            return fail(TFault::Malformed);
+    } else if (reply->ImageWidth > 0) {
         if (packet.Fd < 0)
             return fail(TFault::Malformed);
         decoded.Image = ReadPixels(*reply, packet.Fd);

@@ -81,6 +81,7 @@ private:
     {
         pid_t Pid = -1;
         int Socket = -1;
+        int Window = -1; // its pixel window (SandboxProtocol.h)
         bool Busy = false;
     };
 

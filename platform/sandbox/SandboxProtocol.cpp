@@ -37,7 +37,7 @@ struct ReplyHeader
     std::uint32_t ErrorClass;
     std::int64_t BytesPerLine;
     std::uint32_t MessageUnits;
-    std::uint32_t Reserved;
+    std::uint32_t InWindow;
     std::uint64_t Serial;
 };
 
@@ -142,7 +142,7 @@ QByteArray EncodeReply(const TReply &reply)
     const ReplyHeader h{ReplyMagic, reply.Ok ? 1u : 0u, reply.Width, reply.Height,
                         reply.ImageWidth, reply.ImageHeight, int(reply.Format),
                         std::uint32_t(reply.ErrorClass), reply.BytesPerLine,
-                        std::uint32_t(message.size()), 0, reply.Serial};
+                        std::uint32_t(message.size()), reply.InWindow ? 1u : 0u, reply.Serial};
     return WithText(&h, sizeof h, message);
 }
 
@@ -152,7 +152,7 @@ std::optional<TReply> DecodeReply(const QByteArray &bytes)
     if (bytes.size() < qsizetype(sizeof h))
         return std::nullopt;
     std::memcpy(&h, bytes.constData(), sizeof h);
-    if (h.Magic != ReplyMagic || h.Ok > 1)
+    if (h.Magic != ReplyMagic || h.Ok > 1 || h.InWindow > h.Ok)
         return std::nullopt;
     const std::optional<QString> message = TextAfter(bytes, sizeof h, h.MessageUnits);
     if (!message)
@@ -179,8 +179,9 @@ std::optional<TReply> DecodeReply(const QByteArray &bytes)
     // larger than the picture, or rows that do not hold their pixels are refused.
     if (r.Width < 0 || r.Height < 0 || qint64(r.Width) * r.Height > MaxDecodePixels)
         return std::nullopt;
+    r.InWindow = h.InWindow == 1;
     if (r.ImageWidth == 0 && r.ImageHeight == 0) {
-        if (h.BytesPerLine != 0)
+        if (h.BytesPerLine != 0 || r.InWindow)
             return std::nullopt;
         return r; // no pixels
     }
@@ -194,6 +195,8 @@ std::optional<TReply> DecodeReply(const QByteArray &bytes)
         return std::nullopt;
     if (r.BytesPerLine < qint64(r.ImageWidth) * 4 || r.BytesPerLine % 4 != 0
         || r.BytesPerLine > qint64(r.ImageWidth) * 4 + 64)
+        return std::nullopt;
+    if (r.InWindow && PixelBytes(r) > PixelWindowBytes)
         return std::nullopt;
     return r;
 }

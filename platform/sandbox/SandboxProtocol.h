@@ -1,7 +1,9 @@
 // The messages between the program and a decoder helper process, over a
 // SOCK_SEQPACKET socket: one request (with the open picture file as an
-// SCM_RIGHTS descriptor) and one reply (with the pixels in a sealed memfd
-// when the decode succeeded) per picture.
+// SCM_RIGHTS descriptor) and one reply per picture. The pixels of a decode
+// that succeeded are in the helper's pixel window (a memfd the program made
+// and holds, see DecoderHelper.h) when they fit, else in a sealed memfd sent
+// with the reply.
 //
 // The helper is not trusted: every reply is checked in full before anything
 // in it is used (DecodeReply, CheckPixels).
@@ -69,6 +71,7 @@ struct TReply
     int ImageHeight = 0;
     QImage::Format Format = QImage::Format_Invalid;
     qint64 BytesPerLine = 0;
+    bool InWindow = false; // the pixels are in the helper's window, not in a memfd of their own
     // Not Ok: the decoder's error.
     TErrorClass ErrorClass = TErrorClass::Exception;
     QString Message;
@@ -87,6 +90,18 @@ qint64 PixelBytes(const TReply &reply);
 
 // Longest request or reply: a file name or a message longer than this is cut.
 inline constexpr int MaxMessageBytes = 64 * 1024;
+
+// Each helper's pixel window: a memfd the program makes and keeps, sealed
+// against shrinking and growing, shared with the helper for its life. The
+// pixels of a decode that fit are copied into it instead of into a memfd of
+// their own: for the many small pictures of a folder, making, filling,
+// sealing and freeing a memfd per picture cost more than the copy. The
+// helper may change the window at any time; the program only ever copies
+// pixels out of it, at the size the (checked) reply gives.
+inline constexpr qint64 PixelWindowBytes = qint64(1) << 20;
+// What a window keeps of its memory between pictures; after a larger
+// picture the helper gives the rest back.
+inline constexpr qint64 PixelWindowKeptBytes = qint64(256) << 10;
 
 } // namespace Sandbox
 

@@ -116,6 +116,19 @@ TEST(SandboxProtocol, RequestsAndRepliesComeBackAsSent)
     EXPECT_FALSE(e->Ok);
     EXPECT_EQ(e->ErrorClass, TErrorClass::JPEG);
     EXPECT_EQ(e->Message, error.Message);
+
+    TReply windowed;
+    windowed.Ok = true;
+    windowed.Width = windowed.ImageWidth = 160;
+    windowed.Height = windowed.ImageHeight = 120;
+    windowed.Format = QImage::Format_RGB32;
+    windowed.BytesPerLine = 640;
+    windowed.InWindow = true;
+    const std::optional<TReply> w = DecodeReply(EncodeReply(windowed));
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->InWindow);
+    windowed.InWindow = false;
+    EXPECT_FALSE(DecodeReply(EncodeReply(windowed))->InWindow);
 }
 
 // A helper's reply is not trusted: every inconsistency is refused.
@@ -142,6 +155,14 @@ TEST(SandboxProtocol, MalformedRepliesAreRefused)
         {"8-bit format", [](TReply &r) { r.Format = QImage::Format_Indexed8; }},
         {"24-bit format", [](TReply &r) { r.Format = QImage::Format_RGB888; }},
         {"no height", [](TReply &r) { r.ImageHeight = 0; }},
+        {"in the window, larger than it", [](TReply &r) {
+             r.Width = r.ImageWidth = 1024;
+             r.Height = r.ImageHeight = 257;
+             r.BytesPerLine = 4096;
+             r.InWindow = true;
+         }},
+        {"in the window, no pixels", [](TReply &r) { r.ImageWidth = r.ImageHeight = 0; r.BytesPerLine = 0; r.InWindow = true; }},
+        {"an error in the window", [](TReply &r) { r.Ok = false; r.InWindow = true; }},
     };
     for (const auto &[what, change] : cases) {
         TReply r = good;
@@ -281,6 +302,24 @@ TEST(SandboxHelper, MemoryBeyondTheLimitFailsLikeInProcessAndReplacesTheHelper)
     EXPECT_EQ(o.ErrorType, typeid(std::bad_alloc).name());
     ExpectGood(DecodeIn(pool, QStringLiteral("next.sbx-good")));
     EXPECT_EQ(pool.HelpersStarted(), 2);
+}
+
+// Pictures that fit the helper's pixel window come through it, larger ones
+// in a memfd of their own, one after the other from the same helper, each
+// whole and right.
+TEST(SandboxHelper, PixelsThroughTheWindowAndBeyondIt)
+{
+    TDecoderPool pool(1);
+    for (int round = 0; round < 3; ++round) {
+        ExpectGood(DecodeIn(pool, QStringLiteral("small.sbx-good")));
+        const char first = char(0x40 + round);
+        const TOutcome big = DecodeIn(pool, QStringLiteral("big.sbx-big"), QByteArray(2, first));
+        ASSERT_TRUE(big.Ok) << big.ErrorType << ": " << big.Message.toStdString();
+        ASSERT_EQ(big.Picture.Image.size(), QSize(600, 500));
+        for (const QPoint p : {QPoint(0, 0), QPoint(599, 0), QPoint(300, 250), QPoint(0, 499), QPoint(599, 499)})
+            EXPECT_EQ(big.Picture.Image.pixel(p), qRgb(0x40 + round, p.x() & 0xff, p.y() & 0xff)) << p.x() << "," << p.y();
+    }
+    EXPECT_EQ(pool.HelpersStarted(), 1);
 }
 
 // As many helpers as decoding threads, started once and then reused.

@@ -34,6 +34,23 @@ TDecoded Good(int fd, qint64, const QString &, QSize)
     return {image, 2, 1};
 }
 
+// A sound picture too large for the helper's pixel window (600 x 500, 1.2
+// MB), sent in a memfd of its own: red is the file's first byte, green and
+// blue the column and row.
+TDecoded Big(int fd, qint64, const QString &, QSize)
+{
+    unsigned char b = 0;
+    if (::pread(fd, &b, 1, 0) != 1)
+        throw std::runtime_error("short file");
+    QImage image(600, 500, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            row[x] = qRgb(b, x & 0xff, y & 0xff);
+    }
+    return {image, 600, 500};
+}
+
 // Each does its forbidden thing, then answers as a sound picture would when
 // it got through (a helper that comes back from it was not stopped), or
 // fails with "refused" when the call was refused without ending the helper
@@ -129,6 +146,7 @@ __attribute__((constructor(150))) void RegisterTestDecoders()
     using Sandbox::AddHelperDecoder;
     Program = ::getppid();
     AddHelperDecoder("sbx-good", &Good);
+    AddHelperDecoder("sbx-big", &Big);
     AddHelperDecoder("sbx-open", &OpenPath);
     AddHelperDecoder("sbx-openat", &OpenAt);
     AddHelperDecoder("sbx-socket", &MakeSocket);
