@@ -17,6 +17,8 @@
 #include "platform/controls/ResourcePicture.h"
 #include "platform/controls/WindowPlacement.h"
 #include "platform/controls/XPMenu.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/system/ReadyThreads.h"
 
 #include <QAbstractPrintDialog>
 #include <QAction>
@@ -359,6 +361,10 @@ void TPrincipalForm::FormCreate()
     WorkPicture = new TPicture;
     WorkBitmap = new TBitmap;
     ThumbnailPaths = new QStringList;
+    // The grid's loaders, ready before the first folder is opened.
+    ThumbnailPool = new QThreadPool(this);
+    ThumbnailPool->setMaxThreadCount(ParallelLoads());
+    StartEveryThread(*ThumbnailPool, WarmUpThumbnailLoader);
     // The file list would show the current folder's files; nothing is open yet.
     FileListBox1->Clear();
     // From now on every event of the program's windows passes AppMessage and

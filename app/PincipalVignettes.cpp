@@ -174,10 +174,6 @@ void TPrincipalForm::OpenPickedFolder(const QString &folder)
             ScrollBox1->setWidgetResizable(false);
             ScrollBox1->setWidget(ThumbnailGrid);
         }
-        if (!ThumbnailPool) {
-            ThumbnailPool = new QThreadPool(this);
-            ThumbnailPool->setMaxThreadCount(ParallelLoads());
-        }
 
         // The client width of the empty area, without a scroll bar.
         if (!ScrollBox1->isVisible())

@@ -142,7 +142,8 @@ void TThumbnailStore::TBatch::Flush()
         std::lock_guard guard(FStore.FLock);
         FStore.FUnwritten[FStart] = FBuffer;
     }
-    FBuffer.clear();
+    // Emptied, its memory kept for the next batch of this thread.
+    FBuffer.resize(0);
     FStart = -1;
 }
 
@@ -349,6 +350,14 @@ QImage ScaleIntoCell(const QImage &source, QSize size, const QColor &background,
                                                   Qt::SmoothTransformation));
     }
     return scaled.copy();
+}
+
+void WarmUpThumbnailLoader()
+{
+    QImage picture(160, 120, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    TBitmap bitmap;
+    ScaleIntoCell(picture, QSize(157, 117), Qt::white, bitmap);
 }
 
 TCellPicture RenderCellPicture(const QString &fileName, const TThumbnailStyle &style, TPicture &picture,

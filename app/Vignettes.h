@@ -211,6 +211,9 @@ TCellPicture RenderCellPicture(const QString &fileName, const TThumbnailStyle &s
 // Scales `source` (the whole picture, at any size) to `size`, on the
 // background colour.
 QImage ScaleIntoCell(const QImage &source, QSize size, const QColor &background, TBitmap &bitmap);
+// What a loading thread's first picture would otherwise pay for: its heap,
+// and its first scaling into a cell. Run on each loader as it starts.
+void WarmUpThumbnailLoader();
 
 // The persistent thumbnail cache as the grid uses it, for one open.
 struct TThumbnailCaching
