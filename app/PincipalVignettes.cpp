@@ -158,6 +158,14 @@ void TPrincipalForm::Image17Click()
 
 void TPrincipalForm::OpenPickedFolder(const QString &folder)
 {
+    // Read the list again also when the folder is the one already shown.
+    const auto listFiles = [&] {
+        if (FileListBox1->Directory() == folder)
+            FileListBox1->Update();
+        else
+            FileListBox1->SetDirectory(folder);
+    };
+    bool listed = false;
     TWaitCursor cursor;
     FreeThumbnails();
     ScanFolder(folder + QLatin1Char('/'), QString::fromLatin1(ThumbnailExtensions));
@@ -224,7 +232,13 @@ void TPrincipalForm::OpenPickedFolder(const QString &folder)
                         QStringLiteral("Chargement des vignettes... %1 / %2").arg(done).arg(total));
                     EStatusBar1->repaint();
                 },
-                caching, &pending);
+                caching, &pending,
+                // The file list is filled while the pictures load: nothing
+                // is drawn before the grid is complete.
+                [&] {
+                    listFiles();
+                    listed = true;
+                });
         } catch (...) {
             show();
             throw;
@@ -253,11 +267,8 @@ void TPrincipalForm::OpenPickedFolder(const QString &folder)
     EStatusBar1->setFocus();
     EditREPERTOIRE->setText(folder);
     EStatusBar1->SetSimpleText(folder + QStringLiteral(" | ") + QString::number(n) + QStringLiteral(" Image(s)"));
-    // Read the list again also when the folder is the one already shown.
-    if (FileListBox1->Directory() == folder)
-        FileListBox1->Update();
-    else
-        FileListBox1->SetDirectory(folder);
+    if (!listed)
+        listFiles();
     SetCurrentFolder(folder);
 }
 

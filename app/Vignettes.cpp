@@ -511,7 +511,7 @@ QString EntryPathOf(const QString &path, const TThumbnailCaching &caching)
 void RenderThumbnails(const QStringList &paths, const std::vector<TThumbnail *> &cells,
                       const TThumbnailStyle &style, TThumbnailStore &store, QThreadPool &pool,
                       const std::function<void(int done, int total)> &progress, const TThumbnailCaching &caching,
-                      std::vector<TPendingEntry> *pending)
+                      std::vector<TPendingEntry> *pending, const std::function<void()> &meanwhile)
 {
     const TThumbnailCache *cache = caching.Cache && caching.Cache->Enabled() ? caching.Cache : nullptr;
     if (cache) {
@@ -610,6 +610,16 @@ void RenderThumbnails(const QStringList &paths, const std::vector<TThumbnail *> 
         });
     }
 
+    std::exception_ptr meanwhileError;
+    if (meanwhile) {
+        try {
+            meanwhile();
+        } catch (...) {
+            meanwhileError = std::current_exception();
+        }
+    }
+
+
     // Wait here, without handling events, and report progress now and then.
     std::exception_ptr progressError;
     std::unique_lock guard(lock);
@@ -628,6 +638,8 @@ void RenderThumbnails(const QStringList &paths, const std::vector<TThumbnail *> 
     guard.unlock();
     if (error)
         std::rethrow_exception(error);
+    if (meanwhileError)
+        std::rethrow_exception(meanwhileError);
     if (progressError)
         std::rethrow_exception(progressError);
 }

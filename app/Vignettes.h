@@ -239,12 +239,16 @@ struct TPendingEntry
 // place of decoding, and the cells that had to be decoded are added to
 // `pending`. Returns when every cell is rendered. Meanwhile
 // `progress(done, total)` is called from the calling thread every few tenths
-// of a second; no event is handled. An error other than a picture that fails
-// to load is raised again here.
+// of a second; no event is handled. `meanwhile`, when given, is run once on
+// the calling thread as soon as the pool's threads have their work (work of
+// the caller's that does not touch the cells, done while it would only
+// wait). An error other than a picture that fails to load is raised again
+// here, once every thread is done.
 void RenderThumbnails(const QStringList &paths, const std::vector<TThumbnail *> &cells,
                       const TThumbnailStyle &style, TThumbnailStore &store, QThreadPool &pool,
                       const std::function<void(int done, int total)> &progress,
-                      const TThumbnailCaching &caching = {}, std::vector<TPendingEntry> *pending = nullptr);
+                      const TThumbnailCaching &caching = {}, std::vector<TPendingEntry> *pending = nullptr,
+                      const std::function<void()> &meanwhile = {});
 
 // Writes the entries of the cells an open had to decode, after it, on
 // threads of idle priority: the picture decoded again for the standard's

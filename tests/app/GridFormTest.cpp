@@ -535,6 +535,8 @@ TEST_F(GridForm, FolderThatCannotBeListedOpensEmpty)
 
 // ----------------------------------------------------------------------------- parallel rendering
 
+// The caller's own work meanwhile runs once on its thread while the first
+// picture is still loading; its error comes out once every cell is done.
 TEST(GridRendering, CellsComeOutInIndexOrderWithProgressMeanwhile)
 {
     // A decoder that holds its first picture until progress has been seen,
@@ -576,11 +578,26 @@ TEST(GridRendering, CellsComeOutInIndexOrderWithProgressMeanwhile)
     grid.Style = MakeThumbnailStyle(159, Qt::lightGray, Qt::darkGray, QFont());
     grid.Store = std::make_shared<TThumbnailStore>();
     std::vector<std::pair<int, int>> reports;
+    int meanwhileRuns = 0;
+    bool meanwhileBeforeFirst = false, meanwhileHere = false;
 
-    RenderThumbnails(paths, cells, grid.Style, *grid.Store, pool, [&](int done, int total) {
-        reports.emplace_back(done, total);
-        progressSeen = true;
-    });
+    EXPECT_THROW(RenderThumbnails(
+                     paths, cells, grid.Style, *grid.Store, pool,
+                     [&](int done, int total) {
+                         reports.emplace_back(done, total);
+                         progressSeen = true;
+                     },
+                     {}, nullptr,
+                     [&] {
+                         ++meanwhileRuns;
+                         meanwhileHere = QThread::currentThread() == QCoreApplication::instance()->thread();
+                         meanwhileBeforeFirst = cells[0]->Shows == TThumbnail::tsNothing;
+                         throw std::runtime_error("meanwhile");
+                     }),
+                 std::runtime_error);
+    EXPECT_EQ(meanwhileRuns, 1);
+    EXPECT_TRUE(meanwhileHere);
+    EXPECT_TRUE(meanwhileBeforeFirst);
 
     TPicture::UnregisterFileFormat(QStringLiteral("t"));
     if (previous)
