@@ -619,7 +619,6 @@ void RenderThumbnails(const QStringList &paths, const std::vector<TThumbnail *> 
         }
     }
 
-
     // Wait here, without handling events, and report progress now and then.
     std::exception_ptr progressError;
     std::unique_lock guard(lock);

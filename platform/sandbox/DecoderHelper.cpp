@@ -61,13 +61,16 @@ ExtraDecoder ExtraDecoders[32];
 int ExtraDecoderCount = 0;
 
 // The pixel window, mapped for the helper's life (none when the program gave
-// none, or it is not the size agreed).
+// none: only a memfd sealed at the size agreed is taken for one).
 char *Window = nullptr;
 
 void MapWindow()
 {
+    constexpr int sealed = F_SEAL_SHRINK | F_SEAL_GROW;
     struct stat st;
-    if (::fstat(HelperWindow, &st) != 0 || !S_ISREG(st.st_mode) || qint64(st.st_size) != PixelWindowBytes)
+    const int seals = ::fcntl(HelperWindow, F_GET_SEALS);
+    if (seals < 0 || (seals & sealed) != sealed || ::fstat(HelperWindow, &st) != 0 || !S_ISREG(st.st_mode)
+        || qint64(st.st_size) != PixelWindowBytes)
         return;
     void *p = ::mmap(nullptr, size_t(PixelWindowBytes), PROT_READ | PROT_WRITE, MAP_SHARED, HelperWindow, 0);
     if (p != MAP_FAILED)
@@ -289,6 +292,7 @@ void RunHelper()
     ::signal(SIGPIPE, SIG_IGN);
 
     THello hello;
+    hello.PixelWindow = Window != nullptr;
     EnterNamespaces(hello);
     PrepareHelperDecoders();
     if (hello.MountNamespace)

@@ -334,9 +334,10 @@ bool TDecoderPool::Start(Helper &helper, TFault &fault, int &signal)
     posix_spawnattr_t attr;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, sv[1], HelperSocket);
+    // Nothing else reaches the helper, whatever the program has open.
     if (window >= 0)
         posix_spawn_file_actions_adddup2(&actions, window, HelperWindow);
-    posix_spawn_file_actions_addclosefrom_np(&actions, HelperWindow + 1);
+    posix_spawn_file_actions_addclosefrom_np(&actions, window >= 0 ? HelperWindow + 1 : HelperSocket + 1);
     posix_spawnattr_init(&attr);
     sigset_t none, all;
     sigemptyset(&none);

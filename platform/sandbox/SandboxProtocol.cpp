@@ -219,7 +219,8 @@ QByteArray EncodeHello(const THello &hello)
     const std::uint32_t words[2] = {HelloMagic, std::uint32_t(hello.UserNamespace) | std::uint32_t(hello.NetworkNamespace) << 1
                                                     | std::uint32_t(hello.MountNamespace) << 2
                                                     | std::uint32_t(hello.EmptyRoot) << 3
-                                                    | std::uint32_t(hello.MemoryLimit) << 4};
+                                                    | std::uint32_t(hello.MemoryLimit) << 4
+                                                    | std::uint32_t(hello.PixelWindow) << 5};
     return QByteArray(reinterpret_cast<const char *>(words), sizeof words);
 }
 
@@ -229,7 +230,7 @@ std::optional<THello> DecodeHello(const QByteArray &bytes)
     if (bytes.size() != qsizetype(sizeof words))
         return std::nullopt;
     std::memcpy(words, bytes.constData(), sizeof words);
-    if (words[0] != HelloMagic || words[1] > 31)
+    if (words[0] != HelloMagic || words[1] > 63)
         return std::nullopt;
     THello h;
     h.UserNamespace = words[1] & 1;
@@ -237,6 +238,7 @@ std::optional<THello> DecodeHello(const QByteArray &bytes)
     h.MountNamespace = words[1] & 4;
     h.EmptyRoot = words[1] & 8;
     h.MemoryLimit = words[1] & 16;
+    h.PixelWindow = words[1] & 32;
     return h;
 }
 

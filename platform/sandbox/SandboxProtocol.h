@@ -115,6 +115,7 @@ struct THello
     bool MountNamespace = false;
     bool EmptyRoot = false;      // its file system is an empty read-only tmpfs
     bool MemoryLimit = false;    // RLIMIT_AS set
+    bool PixelWindow = false;    // its pixel window mapped
 };
 
 QByteArray EncodeHello(const THello &hello);

@@ -310,6 +310,8 @@ TEST(SandboxHelper, MemoryBeyondTheLimitFailsLikeInProcessAndReplacesTheHelper)
 TEST(SandboxHelper, PixelsThroughTheWindowAndBeyondIt)
 {
     TDecoderPool pool(1);
+    ExpectGood(DecodeIn(pool, QStringLiteral("first.sbx-good")));
+    EXPECT_TRUE(pool.LastHello().PixelWindow);
     for (int round = 0; round < 3; ++round) {
         ExpectGood(DecodeIn(pool, QStringLiteral("small.sbx-good")));
         const char first = char(0x40 + round);
