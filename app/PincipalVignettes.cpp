@@ -172,32 +172,31 @@ void TPrincipalForm::OpenPickedFolder(const QString &folder)
 
     const int n = int(ThumbnailPaths->size());
     if (n > 0) {
-        // Draw again now what the picker covered (its window's close reaches
-        // the screen only through the event loop); user input stays queued
-        // until the grid is complete.
-        if (isVisible())
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         if (!ThumbnailGrid) {
             ThumbnailGrid = new TThumbnailGrid;
             ScrollBox1->setWidgetResizable(false);
             ScrollBox1->setWidget(ThumbnailGrid);
         }
-
-        // The client width of the empty area, without a scroll bar.
-        if (!ScrollBox1->isVisible())
-            ApplyLayouts(ScrollBox1);
-        const int clientWidth = ScrollBox1->maximumViewportSize().width();
-        const TGridLayout layout = GridLayout(clientWidth, n);
         Thumbnails.reserve(size_t(n));
         for (int i = 0; i < n; ++i) {
             auto *cell = new TThumbnail;
-            const QPoint at = GridCellPosition(i, layout.Columns);
-            cell->Left = at.x();
-            cell->Top = at.y();
             cell->Width = ThumbnailCellSize;
             cell->Height = ThumbnailCellSize;
             Thumbnails.push_back(cell);
         }
+        // The cells are placed once the window has drawn itself again (see
+        // below): by the client width of the empty area, without a scroll bar.
+        TGridLayout layout;
+        const auto place = [&] {
+            if (!ScrollBox1->isVisible())
+                ApplyLayouts(ScrollBox1);
+            layout = GridLayout(ScrollBox1->maximumViewportSize().width(), n);
+            for (int i = 0; i < n; ++i) {
+                const QPoint at = GridCellPosition(i, layout.Columns);
+                Thumbnails[size_t(i)]->Left = at.x();
+                Thumbnails[size_t(i)]->Top = at.y();
+            }
+        };
 
         const QPalette palette = ScrollBox1->palette();
         const TThumbnailStyle style =
@@ -233,16 +232,24 @@ void TPrincipalForm::OpenPickedFolder(const QString &folder)
                     EStatusBar1->repaint();
                 },
                 caching, &pending,
-                // The file list is filled while the pictures load: nothing
-                // is drawn before the grid is complete.
+                // While the pictures load, on this thread that would only
+                // wait: the window draws again what the picker covered (its
+                // window's close reaches the screen only through the event
+                // loop; user input stays queued until the grid is complete,
+                // and the grid shows no cell before), and the file list is
+                // filled.
                 [&] {
+                    if (isVisible())
+                        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
                     listFiles();
                     listed = true;
                 });
         } catch (...) {
+            place();
             show();
             throw;
         }
+        place();
         show();
 #ifdef __GLIBC__
         // The workers' heaps keep what their decoding freed; it goes back to

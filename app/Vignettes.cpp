@@ -1,6 +1,7 @@
 #include "app/Vignettes.h"
 
 #include "app/Scan.h"
+#include "platform/graphics/AreaReduce.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/ThumbnailCache.h"
 #include "platform/system/FileName.h"
@@ -31,6 +32,12 @@ namespace {
 
 // The pictures last read stay for painting again: a screen of cells and more.
 constexpr qint64 RecentBytes = 4 << 20;
+
+// What a loading thread gathers before writing it to the file: four or five
+// cells. With a megabyte, 1,000 small pictures opened some 7 % slower
+// (measured, not explained in full: a quarter of the buffer stays in a core's
+// own cache, and the threads' last writes, all at the end, are shorter).
+constexpr qint64 BatchBytes = 256 << 10;
 
 // A file nobody else can reach in `folder`, already gone from it.
 int AnonymousFile(const QByteArray &folder)
@@ -125,7 +132,7 @@ qint64 TThumbnailStore::TBatch::Put(const QImage &picture)
     if (FStart >= 0 && FBuffer.size() + bytes > FReserved)
         Flush();
     if (FStart < 0) {
-        FReserved = std::max<qint64>(1 << 20, bytes);
+        FReserved = std::max<qint64>(BatchBytes, bytes);
         FStart = FStore.FEnd.fetch_add(FReserved);
         FBuffer.reserve(FReserved);
     }
@@ -332,7 +339,16 @@ QImage ScaleIntoCell(const QImage &source, QSize size, const QColor &background,
     // aliasing a point-sampled reduction would give.
     if (!source.hasAlphaChannel()) {
         // Nothing of the background shows through: the scaled picture alone,
-        // as drawing it over the background would give it.
+        // as drawing it over the background would give it. The reductions
+        // nearly every picture needs (a decoded JPEG into its cell) are made
+        // in one go to 24 bits, by exact area averaging: 1.2 to 2 times as
+        // fast as Qt's smooth scaling and conversion, which average likewise
+        // (bench/reduce.cpp).
+        if (AreaReduces(source, size)) {
+            QImage reduced = AreaReduce(source, size);
+            if (!reduced.isNull())
+                return reduced;
+        }
         const QImage scaled = source.width() == width && source.height() == height
                                   ? source
                                   : source.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -91,8 +91,9 @@ public:
     static bool IsEntrySlot(qint64 slot) { return slot < std::numeric_limits<qint64>::min() / 2; }
     std::function<QImage(int index, QSize size)> Reload;
 
-    // Puts from one thread, gathered into one write of a megabyte or so: the
-    // threads of an open then seldom wait for each other on the file. The
+    // Puts from one thread, gathered into one write of a quarter of a
+    // megabyte or so: the threads of an open then seldom wait for each other
+    // on the file. The
     // pictures can be read once the batch is flushed (or gone).
     class TBatch
     {
