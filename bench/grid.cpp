@@ -6,10 +6,11 @@
 // shown before (median of many jumps).
 //
 //   bench_grid FOLDER
-//   bench_grid --floor FOLDER    the decode floor: every JPEG of FOLDER decoded
-//                                by libjpeg on all cores, in this one process,
-//                                at the scale its cell needs and at 1/8 (best
-//                                of 3 each)
+//   bench_grid --floor FOLDER    the decode floor: every JPEG of FOLDER read
+//                                into memory and decoded from there by libjpeg
+//                                on all cores, in this one process, at the
+//                                scale its cell needs and at 1/8 (best of 3
+//                                each)
 //
 // The cache is the one of the environment ($XDG_CACHE_HOME, or off with
 // VORTANE_NO_THUMBNAIL_CACHE): bench/grid.sh points it at an empty folder.
@@ -106,15 +107,26 @@ double FloorRun(const QStringList &files, bool eighth)
     for (int t = 0; t < threads; ++t)
         pool.emplace_back([&] {
             std::vector<JSAMPLE> row;
+            std::vector<unsigned char> data;
             for (int i = next++; i < files.size(); i = next++) {
                 FILE *f = std::fopen(files.at(i).toLocal8Bit().constData(), "rb");
                 if (!f)
                     continue;
+                // The whole file in memory first: libjpeg's stdio source reads
+                // 4 KiB at a time, which keeps its Huffman decoder off its
+                // fast path for most of each block.
+                data.resize(size_t(1) << 16);
+                size_t have = 0;
+                for (size_t n; (n = std::fread(data.data() + have, 1, data.size() - have, f)) > 0;) {
+                    have += n;
+                    if (have == data.size())
+                        data.resize(data.size() * 2);
+                }
                 jpeg_decompress_struct cinfo;
                 jpeg_error_mgr err;
                 cinfo.err = jpeg_std_error(&err);
                 jpeg_create_decompress(&cinfo);
-                jpeg_stdio_src(&cinfo, f);
+                jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(have));
                 jpeg_read_header(&cinfo, TRUE);
                 cinfo.scale_num = 1;
                 cinfo.scale_denom =

@@ -4,10 +4,11 @@
 #   small:  1,000 pictures of 640 x 480
 #   many:   20,000 pictures of 640 x 480 (the 1,000 small ones, copied 20 times)
 # it times over the same files
-#   (a) the decode floor: libjpeg on all cores, in one process, each picture
-#       at the smallest DCT scale that fills its cell, as the program decodes
-#       it (1/8 for the photos, 1/4 for 640 x 480), and beside it every
-#       picture at 1/8 (bench_grid --floor);
+#   (a) the decode floor: libjpeg on all cores, in one process, each file
+#       read into memory and decoded from there, each picture at the smallest
+#       DCT scale that fills its cell, as the program decodes it (1/8 for the
+#       photos, 1/4 for 640 x 480), and beside it every picture at 1/8
+#       (bench_grid --floor);
 #   (b) the peer: ImageMagick convert -define jpeg:size=318x318 -thumbnail
 #       159x159, one single-threaded process per file, as many in parallel as
 #       there are cores;

@@ -10,6 +10,7 @@
 
 #include "platform/graphics/DecodeSupport.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -73,6 +74,62 @@ void ProgressMonitor(j_common_ptr cinfo)
     }
 }
 
+// The compressed data, read from the file a large block at a time. libjpeg's
+// own stdio source reads 4 KiB at a time, and its Huffman decoder takes its
+// fast path only while a few kilobytes are left in the buffer (the rest of
+// each block goes through the slow one): with a block this size, decodes at
+// a reduced scale run 5 to 20 % faster (bench_decode, and the decode floor of
+// bench_grid read the same way). The end of the file is met as by that
+// source: an empty file is an error, data cut short ends with a warning and a
+// made-up end-of-image marker.
+struct BlockSource
+{
+    jpeg_source_mgr pub;
+    std::FILE *file = nullptr;
+    std::vector<JOCTET> buffer;
+    bool startOfFile = true;
+};
+
+constexpr size_t SourceBlockBytes = size_t(64) << 10;
+
+void InitSource(j_decompress_ptr cinfo)
+{
+    reinterpret_cast<BlockSource *>(cinfo->src)->startOfFile = true;
+}
+
+boolean FillInputBuffer(j_decompress_ptr cinfo)
+{
+    auto *src = reinterpret_cast<BlockSource *>(cinfo->src);
+    size_t n = std::fread(src->buffer.data(), 1, src->buffer.size(), src->file);
+    if (n == 0) {
+        if (src->startOfFile)
+            ERREXIT(cinfo, JERR_INPUT_EMPTY);
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        src->buffer[0] = JOCTET(0xFF);
+        src->buffer[1] = JOCTET(JPEG_EOI);
+        n = 2;
+    }
+    src->pub.next_input_byte = src->buffer.data();
+    src->pub.bytes_in_buffer = n;
+    src->startOfFile = false;
+    return TRUE;
+}
+
+void SkipInputData(j_decompress_ptr cinfo, long count)
+{
+    if (count <= 0)
+        return;
+    jpeg_source_mgr *src = cinfo->src;
+    while (size_t(count) > src->bytes_in_buffer) {
+        count -= long(src->bytes_in_buffer);
+        FillInputBuffer(cinfo);
+    }
+    src->next_input_byte += count;
+    src->bytes_in_buffer -= size_t(count);
+}
+
+void TermSource(j_decompress_ptr) {}
+
 int JpegOrientation(j_decompress_ptr cinfo)
 {
     for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next)
@@ -87,6 +144,7 @@ struct Decoder
     jpeg_decompress_struct cinfo;
     ErrorManager err;
     Progress progress;
+    BlockSource source;
     FILE *file = nullptr;
     qint64 fileSize = 0;
     QImage image;
@@ -154,7 +212,17 @@ void TJPEGImage::LoadFromFile(const TPictureFile &file, QSize shownWithin)
         cinfo.mem->max_memory_to_use = long(MaxDecodePixels) * 4;
         d->progress.pub.progress_monitor = ProgressMonitor;
         cinfo.progress = &d->progress.pub;
-        jpeg_stdio_src(&cinfo, d->file);
+        // No larger than the file (a small picture's block stays in the heap).
+        d->source.buffer.resize(size_t(std::clamp<qint64>(d->fileSize, 2, qint64(SourceBlockBytes))));
+        d->source.file = d->file;
+        d->source.pub.init_source = InitSource;
+        d->source.pub.fill_input_buffer = FillInputBuffer;
+        d->source.pub.skip_input_data = SkipInputData;
+        d->source.pub.resync_to_restart = jpeg_resync_to_restart;
+        d->source.pub.term_source = TermSource;
+        d->source.pub.bytes_in_buffer = 0;
+        d->source.pub.next_input_byte = nullptr;
+        cinfo.src = &d->source.pub;
         jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
         jpeg_read_header(&cinfo, TRUE);
 

@@ -332,6 +332,55 @@ TEST(ReducedSize, ReportsTheFullSizeAndCoversTheShownSize)
     EXPECT_NEAR(QColor(small.Graphic()->Image().pixel(50, 2)).blue(), QColor(full.Graphic()->Image().pixel(400, 16)).blue(), 12);
 }
 
+// The compressed data is read a large block at a time: segments the decoder
+// skips may span several blocks, and a file cut short in a later block still
+// ends in the decoder's own error.
+TEST(JpegReading, SegmentsAcrossBlocksAreSkippedAndALaterCutIsStillAnError)
+{
+    QFile sample(Sample("paysage.jpg"));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    const QByteArray plain = sample.readAll();
+    ASSERT_GT(plain.size(), 4);
+    // Three comments of 60,000 bytes each after the start-of-image marker,
+    // made of end-of-image markers: a skip that lands anywhere in one ends the
+    // picture before it begins.
+    QByteArray padded = plain.left(2);
+    for (int i = 0; i < 3; ++i) {
+        const int length = 60000 + 2;
+        padded += char(0xFF);
+        padded += char(0xFE);
+        padded += char(length >> 8);
+        padded += char(length & 0xFF);
+        for (int k = 0; k < 30000; ++k)
+            padded += QByteArray("\xFF\xD9", 2);
+    }
+    padded += plain.mid(2);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    for (QSize within : {QSize(), QSize(159, 159)}) {
+        SCOPED_TRACE(within.width());
+        TPicture expected, got;
+        expected.LoadFromFile(Sample("paysage.jpg"), within);
+        got.LoadFromFile(write(QStringLiteral("padded.jpg"), padded), within);
+        EXPECT_EQ(got.Graphic()->Image(), expected.Graphic()->Image());
+    }
+    // Cut in the middle of the picture's data, well past the first blocks.
+    const QString cut = write(QStringLiteral("cut.jpg"), padded.left(180006 + (plain.size() - 2) / 2));
+    TPicture picture;
+    try {
+        picture.LoadFromFile(cut);
+        ADD_FAILURE() << "a file cut short decoded";
+    } catch (const EJPEG &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Erreur JPEG #%1").arg(JWRN_JPEG_EOF));
+    }
+}
+
 TEST(Threads, DecodingTheSamplesInParallelGivesTheSamePixels)
 {
     const char *files[] = {"paysage.jpg", "portrait.jpg", "etoile.gif", "disques.png", "mosaique.bmp",
