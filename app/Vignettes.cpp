@@ -33,11 +33,14 @@ namespace {
 // The pictures last read stay for painting again: a screen of cells and more.
 constexpr qint64 RecentBytes = 4 << 20;
 
-// What a loading thread gathers before writing it to the file: four or five
-// cells. With a megabyte, 1,000 small pictures opened some 7 % slower
-// (measured, not explained in full: a quarter of the buffer stays in a core's
-// own cache, and the threads' last writes, all at the end, are shorter).
-constexpr qint64 BatchBytes = 256 << 10;
+// What a loading thread gathers before writing it to the file: four cells.
+// With a megabyte, 1,000 small pictures opened some 7 % slower (measured, not
+// explained in full: a quarter of the buffer stays in a core's own cache, and
+// the threads' last writes, all at the end, are shorter). Below the size from
+// which the allocator maps memory of its own for a buffer (see
+// KeepLargeBuffersOutOfTheHeaps), so that the threads' first batches do not
+// each map and fault in a region while the others wait for the memory map.
+constexpr qint64 BatchBytes = 240 << 10;
 
 // A file nobody else can reach in `folder`, already gone from it.
 int AnonymousFile(const QByteArray &folder)
