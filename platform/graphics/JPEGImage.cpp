@@ -11,10 +11,13 @@
 #include "platform/graphics/DecodeSupport.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include <unistd.h>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -74,8 +77,9 @@ void ProgressMonitor(j_common_ptr cinfo)
     }
 }
 
-// The compressed data, read from the file a large block at a time. libjpeg's
-// own stdio source reads 4 KiB at a time, and its Huffman decoder takes its
+// The compressed data, read from the file's descriptor a large block at a
+// time, from its start (pread: the descriptor's own offset is left alone), with
+// no stdio stream in between. libjpeg's own stdio source reads 4 KiB at a time, and its Huffman decoder takes its
 // fast path only while a few kilobytes are left in the buffer (the rest of
 // each block goes through the slow one): with a block this size, decodes at
 // a reduced scale run 5 to 20 % faster (bench_decode, and the decode floor of
@@ -85,7 +89,8 @@ void ProgressMonitor(j_common_ptr cinfo)
 struct BlockSource
 {
     jpeg_source_mgr pub;
-    std::FILE *file = nullptr;
+    int fd = -1;
+    qint64 offset = 0;
     std::vector<JOCTET> buffer;
     bool startOfFile = true;
 };
@@ -100,7 +105,13 @@ void InitSource(j_decompress_ptr cinfo)
 boolean FillInputBuffer(j_decompress_ptr cinfo)
 {
     auto *src = reinterpret_cast<BlockSource *>(cinfo->src);
-    size_t n = std::fread(src->buffer.data(), 1, src->buffer.size(), src->file);
+    ssize_t got;
+    do
+        got = ::pread(src->fd, src->buffer.data(), src->buffer.size(), off_t(src->offset));
+    while (got < 0 && errno == EINTR);
+    // A read error ends the data, as it does for the stdio source.
+    size_t n = got > 0 ? size_t(got) : 0;
+    src->offset += qint64(n);
     if (n == 0) {
         if (src->startOfFile)
             ERREXIT(cinfo, JERR_INPUT_EMPTY);
@@ -145,7 +156,6 @@ struct Decoder
     ErrorManager err;
     Progress progress;
     BlockSource source;
-    FILE *file = nullptr;
     qint64 fileSize = 0;
     QImage image;
     std::vector<JSAMPLE> cmykLine;
@@ -158,8 +168,6 @@ struct Decoder
     {
         if (created)
             jpeg_destroy_decompress(&cinfo);
-        if (file)
-            std::fclose(file);
     }
 };
 
@@ -190,8 +198,7 @@ int TJPEGImage::ScaleDenominator(QSize fullUpright, QSize shownWithin)
 void TJPEGImage::LoadFromFile(const TPictureFile &file, QSize shownWithin)
 {
     auto d = std::make_unique<Decoder>();
-    d->file = OpenStream(file);
-    if (!d->file)
+    if (file.Descriptor < 0)
         ThrowCode(JERR_FILE_READ);
     d->fileSize = file.Size;
 
@@ -214,7 +221,7 @@ void TJPEGImage::LoadFromFile(const TPictureFile &file, QSize shownWithin)
         cinfo.progress = &d->progress.pub;
         // No larger than the file (a small picture's block stays in the heap).
         d->source.buffer.resize(size_t(std::clamp<qint64>(d->fileSize, 2, qint64(SourceBlockBytes))));
-        d->source.file = d->file;
+        d->source.fd = file.Descriptor;
         d->source.pub.init_source = InitSource;
         d->source.pub.fill_input_buffer = FillInputBuffer;
         d->source.pub.skip_input_data = SkipInputData;
