@@ -79,21 +79,29 @@ finish() {
 
 # ---------------------------------------------------------------- the desktop
 
-# Xvfb picks a free display itself; when servers start at the same moment on
-# a busy machine one of them can lose the display it picked and end, so the
-# server is started again (a few times) until a client can reach it.
-display_up() { kill -0 "$xvfb" 2>/dev/null && xprop -root -display ":$(head -n1 "$work/display")" >/dev/null 2>&1; }
-for attempt in 1 2 3; do
-  : >"$work/display"
-  Xvfb -displayfd 3 -screen 0 ${ScreenW}x${ScreenH}x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+# A display number of this run's own, away from the low numbers that servers
+# picking a free display take: two servers that pick the same number at the
+# same moment (the two variants of this test start together) can both take
+# it, and a client then reaches the other's, which ends with its test. A
+# number in use is skipped; a server that ends at once is started again on
+# another (a few times) until a client can reach it.
+display_up() { kill -0 "$xvfb" 2>/dev/null && xprop -root -display ":$display" >/dev/null 2>&1; }
+started=0
+for attempt in 1 2 3 4 5; do
+  display=$((200 + (($$ + attempt * 97 + RANDOM) % 700) * 2 + wm))
+  [ -e "/tmp/.X11-unix/X$display" ] && continue
+  Xvfb ":$display" -screen 0 ${ScreenW}x${ScreenH}x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
   xvfb=$!
   pids+=($xvfb)
-  poll test -s "$work/display" && poll display_up && break
+  if poll display_up; then
+    started=1
+    break
+  fi
   kill "$xvfb" 2>/dev/null
   wait "$xvfb" 2>/dev/null
-  [ $attempt -lt 3 ] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 done
-export DISPLAY=:$(head -n1 "$work/display")
+[ $started = 1 ] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log" 2>/dev/null; exit 1; }
+export DISPLAY=":$display"
 unset WAYLAND_DISPLAY
 
 has_wm() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
