@@ -93,8 +93,8 @@ public:
 
     // Puts from one thread, gathered into one write of a quarter of a
     // megabyte or so: the threads of an open then seldom wait for each other
-    // on the file. The
-    // pictures can be read once the batch is flushed (or gone).
+    // on the file. The pictures can be read once the batch is flushed (or
+    // gone).
     class TBatch
     {
     public:

@@ -77,7 +77,7 @@ QImage ReadRows(const TReply &reply, int fd)
     // Each page of the new picture is touched here first. Fresh pages that
     // are first met inside pread fault there, and with the loading threads
     // of an open all starting at once such faults took 6 to 16 ms for the
-    // first picture of each thread (against well under one touched here).
+    // first picture of each thread (well under a millisecond touched here).
     {
         auto *bytes = reinterpret_cast<volatile uchar *>(image.bits());
         const qint64 size = image.sizeInBytes();
