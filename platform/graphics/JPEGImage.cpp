@@ -78,14 +78,14 @@ void ProgressMonitor(j_common_ptr cinfo)
 }
 
 // The compressed data, read from the file's descriptor a large block at a
-// time, from its start (pread: the descriptor's own offset is left alone), with
-// no stdio stream in between. libjpeg's own stdio source reads 4 KiB at a time, and its Huffman decoder takes its
-// fast path only while a few kilobytes are left in the buffer (the rest of
-// each block goes through the slow one): with a block this size, decodes at
-// a reduced scale run 5 to 20 % faster (bench_decode, and the decode floor of
-// bench_grid read the same way). The end of the file is met as by that
-// source: an empty file is an error, data cut short ends with a warning and a
-// made-up end-of-image marker.
+// time, from its start (pread: the descriptor's own offset is left alone),
+// with no stdio stream in between. libjpeg's own stdio source reads 4 KiB at
+// a time, and its Huffman decoder takes its fast path only while a few
+// kilobytes are left in the buffer (the rest of each block goes through the
+// slow one): with a block this size, decodes at a reduced scale run 5 to 20 %
+// faster (bench_decode, and the decode floor of bench_grid read the same
+// way). The end of the file is met as by that source: an empty file is an
+// error, data cut short ends with a warning and a made-up end-of-image marker.
 struct BlockSource
 {
     jpeg_source_mgr pub;
