@@ -1,7 +1,8 @@
 // Reducing a decoded picture into its grid cell: microseconds per picture
 // (median of many) for Qt's smooth scaling followed by the conversion to 24
-// bits, and for the program's own area reduction (AreaReduce), on one thread
-// and on every core at once (as when a folder is opened).
+// bits, and for the program's own area reduction (AreaReduce, and the same
+// with SSE2 alone, as on processors without AVX2), on one thread and on every
+// core at once (as when a folder is opened).
 //   bench_reduce [pictures per thread]
 #include "platform/graphics/AreaReduce.h"
 
@@ -77,13 +78,14 @@ int main(int argc, char **argv)
         {"12 MP photo at 1/8 into its cell", {500, 375}, {157, 117}},
         {"12 MP photo at 1/8, cell at ratio 2", {500, 375}, {314, 235}},
     };
-    std::printf("%-40s %8s %12s %12s %8s\n", "Reduction", "threads", "Qt us", "own us", "Qt/own");
+    std::printf("%-40s %8s %10s %10s %10s %8s\n", "Reduction", "threads", "Qt us", "SSE2 us", "own us", "Qt/own");
     for (const auto &c : cases) {
         const QImage source = Photo(c.from);
         for (const int threads : {1, cores}) {
             const double qt = Median(WithQt, source, c.to, threads, n);
+            const double sse2 = Median(AreaReduceDetail::AreaReduceSse2, source, c.to, threads, n);
             const double own = Median(AreaReduce, source, c.to, threads, n);
-            std::printf("%-40s %8d %12.1f %12.1f %8.2f\n", c.label, threads, qt, own, qt / own);
+            std::printf("%-40s %8d %10.1f %10.1f %10.1f %8.2f\n", c.label, threads, qt, sse2, own, qt / own);
         }
     }
     std::printf("(median of %d reductions a thread)\n", n);

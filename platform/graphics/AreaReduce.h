@@ -2,8 +2,9 @@
 // every output pixel is the mean of the source area it covers, each source
 // pixel weighted by the part of it inside that area. Made for the grid's
 // cells, where it runs once for every picture of a folder: one pass down the
-// columns, one along the rows, in fixed point, with SSE2 on x86-64 (the
-// portable code computes the same integers).
+// columns, one along the rows, in fixed point, with AVX2 on the x86-64
+// processors that have it and SSE2 on the others (the portable code computes
+// the same integers).
 #pragma once
 
 #include <QImage>
@@ -25,6 +26,7 @@ bool AreaReduces(const QImage &source, QSize size);
 QImage AreaReduce(const QImage &source, QSize size);
 
 namespace AreaReduceDetail {
-// The same reduction without SIMD, for the tests.
+// The same reduction without SIMD, and with SSE2 alone, for the tests.
 QImage AreaReducePortable(const QImage &source, QSize size);
+QImage AreaReduceSse2(const QImage &source, QSize size);
 } // namespace AreaReduceDetail

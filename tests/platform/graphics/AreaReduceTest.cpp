@@ -1,6 +1,7 @@
 // Reducing a picture by exact area averaging: every pixel within one level of
 // the exact mean of the area it covers, plain colours kept exactly, and the
-// SIMD code giving the portable code's pixels.
+// SIMD code (AVX2 where the processor has it, and SSE2) giving the portable
+// code's pixels.
 #include "platform/graphics/AreaReduce.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +54,7 @@ TEST(AreaReduce, EveryPixelWithinOneLevelOfTheExactMeanAndTheSameWithoutSimd)
         {{33, 17}, {33, 17}},     // kept: the pixels themselves
         {{1000, 3}, {999, 2}},    {{5, 4}, {4, 3}},       {{1, 1}, {1, 1}},
         {{257, 300}, {1, 1}},     // one pixel: the mean of all
+        {{41, 7}, {38, 5}},       {{12, 12}, {5, 5}},     {{20, 5}, {9, 3}}, // ends of the SIMD rows
     };
     unsigned seed = 1;
     for (const auto &c : cases) {
@@ -61,12 +63,16 @@ TEST(AreaReduce, EveryPixelWithinOneLevelOfTheExactMeanAndTheSameWithoutSimd)
         ASSERT_EQ(reduced.size(), c.to) << c.from.width() << "x" << c.from.height();
         ASSERT_EQ(reduced.format(), QImage::Format_RGB888);
         const QImage portable = AreaReduceDetail::AreaReducePortable(source, c.to);
+        const QImage sse2 = AreaReduceDetail::AreaReduceSse2(source, c.to);
         ASSERT_EQ(portable.size(), c.to);
+        ASSERT_EQ(sse2.size(), c.to);
         int worst = 0;
         for (int y = 0; y < c.to.height(); ++y) {
             const uchar *line = reduced.constScanLine(y);
             EXPECT_EQ(std::memcmp(line, portable.constScanLine(y), size_t(c.to.width()) * 3), 0)
                 << "row " << y << " of " << c.from.width() << "x" << c.from.height();
+            EXPECT_EQ(std::memcmp(sse2.constScanLine(y), portable.constScanLine(y), size_t(c.to.width()) * 3), 0)
+                << "SSE2, row " << y << " of " << c.from.width() << "x" << c.from.height();
             for (int x = 0; x < c.to.width(); ++x)
                 for (int channel = 0; channel < 3; ++channel) {
                     const double exact = ExactMean(source, c.to, x, y, 16 - 8 * channel);
