@@ -5,6 +5,7 @@
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/ThumbnailCache.h"
 #include "platform/system/FileName.h"
+#include "platform/system/ReadyThreads.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -65,14 +66,74 @@ TThumbnailStore::TThumbnailStore()
     if (folder.isEmpty())
         folder = "/var/tmp";
     FFile = AnonymousFile(folder);
-    if (FFile < 0)
-        FFile = AnonymousFile(EncodeFileName(QDir::tempPath()));
+    if (FFile < 0) {
+        folder = EncodeFileName(QDir::tempPath());
+        FFile = AnonymousFile(folder);
+    }
+    FFolder = folder;
+    FLanes[0].File = FFile;
 }
 
 TThumbnailStore::~TThumbnailStore()
 {
-    if (FFile >= 0)
-        ::close(FFile);
+    for (TLane &lane : FLanes)
+        if (lane.File >= 0)
+            ::close(lane.File);
+}
+
+int TThumbnailStore::TakeLane()
+{
+    int taken = 0;
+    {
+        std::lock_guard guard(FLock);
+        for (int i = 1; i < MaxLanes && taken == 0; ++i)
+            if (!FLanes[i].Busy) {
+                FLanes[i].Busy = true;
+                taken = i;
+            }
+    }
+    // The lane's file is made by the batch that first takes it, outside the
+    // lock: the threads of an open all take theirs at once.
+    TLane &lane = FLanes[taken];
+    if (taken > 0 && lane.File < 0) {
+        const int file = AnonymousFile(FFolder);
+        if (file < 0) {
+            GiveBackLane(taken);
+            return 0; // the shared file, then
+        }
+        lane.File = file;
+    }
+    return taken;
+}
+
+void TThumbnailStore::GiveBackLane(int lane)
+{
+    if (lane <= 0)
+        return;
+    std::lock_guard guard(FLock);
+    FLanes[lane].Busy = false;
+}
+
+qint64 TThumbnailStore::Reserve(int lane, qint64 bytes)
+{
+    if (lane <= 0)
+        return FEnd.fetch_add(bytes);
+    // The lane's own: only the batch that has it comes here.
+    TLane &l = FLanes[lane];
+    const qint64 at = l.End;
+    l.End += bytes;
+    // The file's blocks are allocated a few megabytes ahead: a write into
+    // allocated blocks costs the file system a third less than one it has
+    // to reserve space for, block by block.
+    if (l.Allocates && l.End > l.Allocated) {
+        constexpr qint64 Ahead = 4 << 20;
+        const qint64 length = std::max(Ahead, l.End - l.Allocated);
+        if (::fallocate(l.File, 0, off_t(l.Allocated), off_t(length)) == 0)
+            l.Allocated += length;
+        else
+            l.Allocates = false; // not supported, or a full disk: written as it comes
+    }
+    return (qint64(lane) << LaneBits) + at;
 }
 
 QImage TThumbnailStore::Pixels(const QImage &picture)
@@ -80,11 +141,13 @@ QImage TThumbnailStore::Pixels(const QImage &picture)
     return picture.format() == QImage::Format_RGB888 ? picture : picture.convertToFormat(QImage::Format_RGB888);
 }
 
-bool TThumbnailStore::WriteAt(qint64 at, const char *data, qint64 bytes)
+bool TThumbnailStore::WriteAt(qint64 slot, const char *data, qint64 bytes)
 {
+    const int file = FLanes[slot >> LaneBits].File;
+    const qint64 at = slot & ((qint64(1) << LaneBits) - 1);
     qint64 done = 0;
     while (done < bytes) {
-        const ssize_t n = ::pwrite(FFile, data + done, size_t(bytes - done), off_t(at + done));
+        const ssize_t n = ::pwrite(file, data + done, size_t(bytes - done), off_t(at + done));
         if (n <= 0)
             return false;
         done += n;
@@ -122,6 +185,7 @@ TThumbnailStore::TBatch::TBatch(TThumbnailStore &store)
 TThumbnailStore::TBatch::~TBatch()
 {
     Flush();
+    FStore.GiveBackLane(FLane);
 }
 
 qint64 TThumbnailStore::TBatch::Put(const QImage &picture)
@@ -136,7 +200,9 @@ qint64 TThumbnailStore::TBatch::Put(const QImage &picture)
         Flush();
     if (FStart < 0) {
         FReserved = std::max<qint64>(BatchBytes, bytes);
-        FStart = FStore.FEnd.fetch_add(FReserved);
+        if (FLane < 0)
+            FLane = FStore.TakeLane();
+        FStart = FStore.Reserve(FLane, FReserved);
         FBuffer.reserve(FReserved);
     }
     const qint64 slot = FStart + FBuffer.size();
@@ -168,7 +234,11 @@ QImage TThumbnailStore::Read(qint64 slot, QSize size) const
         const size_t i = size_t(-2 - slot);
         return i < FMemory.size() ? FMemory[i] : QImage();
     }
-    if (slot < 0 || FFile < 0 || size.isEmpty())
+    if (slot < 0 || FFile < 0 || size.isEmpty() || (slot >> LaneBits) >= MaxLanes)
+        return QImage();
+    const int file = FLanes[slot >> LaneBits].File;
+    const qint64 at = slot & ((qint64(1) << LaneBits) - 1);
+    if (file < 0)
         return QImage();
     QImage picture(size, QImage::Format_RGB888);
     if (picture.isNull())
@@ -188,7 +258,7 @@ QImage TThumbnailStore::Read(qint64 slot, QSize size) const
     }
     qint64 done = 0;
     while (done < bytes) {
-        const ssize_t n = ::pread(FFile, data + done, size_t(bytes - done), off_t(slot + done));
+        const ssize_t n = ::pread(file, data + done, size_t(bytes - done), off_t(at + done));
         if (n <= 0)
             return QImage();
         done += n;
@@ -723,12 +793,7 @@ void TThumbnailWriter::Start(std::vector<TPendingEntry> pending, const TThumbnai
     Stop();
     if (pending.empty() || !cache.Enabled())
         return;
-    if (!FPool) {
-        FPool = std::make_unique<QThreadPool>();
-        // Half the machine, at idle priority: the user keeps the rest.
-        FPool->setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2));
-        FPool->setThreadPriority(QThread::IdlePriority);
-    }
+    MakePool();
     auto job = std::make_shared<TJob>();
     job->Pending = std::move(pending);
     job->Cache = cache;
@@ -758,6 +823,22 @@ void TThumbnailWriter::Start(std::vector<TPendingEntry> pending, const TThumbnai
                 malloc_trim(0);
 #endif
         });
+}
+
+void TThumbnailWriter::MakePool()
+{
+    if (FPool)
+        return;
+    FPool = std::make_unique<QThreadPool>();
+    // Half the machine, at idle priority: the user keeps the rest.
+    FPool->setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2));
+    FPool->setThreadPriority(QThread::IdlePriority);
+}
+
+void TThumbnailWriter::Ready()
+{
+    MakePool();
+    StartEveryThread(*FPool);
 }
 
 void TThumbnailWriter::Stop()

@@ -92,9 +92,9 @@ public:
     std::function<QImage(int index, QSize size)> Reload;
 
     // Puts from one thread, gathered into one write of a quarter of a
-    // megabyte or so: the threads of an open then seldom wait for each other
-    // on the file. The pictures can be read once the batch is flushed (or
-    // gone).
+    // megabyte or so, into a file of the batch's own while it lasts (its
+    // lane): the threads of an open then never wait for each other on a
+    // file. The pictures can be read once the batch is flushed (or gone).
     class TBatch
     {
     public:
@@ -107,15 +107,34 @@ public:
         TThumbnailStore &FStore;
         QByteArray FBuffer;
         qint64 FStart = -1, FReserved = 0;
+        int FLane = -1; // 0: the shared file
     };
 
 private:
+    // A slot is a lane's number above LaneBits, and the offset in its file
+    // below. Lane 0 is the file made with the store, shared by every Put;
+    // the others are made for batches, one batch at a time each.
+    static constexpr int LaneBits = 40;
+    static constexpr int MaxLanes = 64;
+    struct TLane
+    {
+        std::atomic<int> File{-1};
+        bool Busy = false;                   // taken by a batch
+        qint64 End = 0, Allocated = 0;       // of the batch that has it
+        bool Allocates = true;               // the file system allocates ahead
+    };
     static QImage Pixels(const QImage &picture);
-    bool WriteAt(qint64 at, const char *data, qint64 bytes);
+    bool WriteAt(qint64 slot, const char *data, qint64 bytes);
     qint64 KeepInMemory(const QImage &pixels);
+    int TakeLane();
+    void GiveBackLane(int lane);
+    // The first slot of `bytes` more in the lane a batch has.
+    qint64 Reserve(int lane, qint64 bytes);
 
     int FFile = -1;
+    QByteArray FFolder; // where the files are made
     std::atomic<qint64> FEnd{0};
+    TLane FLanes[MaxLanes];
     mutable std::mutex FLock;
     std::vector<QImage> FMemory;
     // Batches the file would not take (a full disk), by their first slot.
@@ -267,9 +286,13 @@ public:
     void Stop();
     // Waits until every entry is written.
     void Wait();
+    // Makes the writing threads now, so that the first open does not wait
+    // for them to be made.
+    void Ready();
 
 private:
     struct TJob;
+    void MakePool();
     std::unique_ptr<QThreadPool> FPool;
     std::shared_ptr<TJob> FJob;
 };

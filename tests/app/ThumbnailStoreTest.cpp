@@ -1,0 +1,96 @@
+// The store of the grid's scaled pictures: what the loading threads put in
+// their batches, each batch in a file of its own while it lasts, and what is
+// put alone, reads back pixel for pixel, also when more threads batch at once
+// than there are files of their own to give them.
+#include "app/Vignettes.h"
+
+#include <gtest/gtest.h>
+
+#include <barrier>
+#include <cstring>
+#include <random>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace {
+
+QImage Noise(QSize size, unsigned seed)
+{
+    QImage image(size, QImage::Format_RGB888);
+    std::mt19937 random(seed);
+    for (int y = 0; y < size.height(); ++y) {
+        uchar *line = image.scanLine(y);
+        for (int x = 0; x < size.width() * 3; ++x)
+            line[x] = uchar(random());
+    }
+    return image;
+}
+
+struct TKept
+{
+    qint64 Slot;
+    QImage Picture;
+};
+
+// `threads` threads, all holding a batch at the same time, each putting
+// `each` pictures of two sizes; the main thread puts pictures alone meanwhile.
+std::vector<TKept> PutFromThreads(TThumbnailStore &store, int threads, int each)
+{
+    std::vector<std::vector<TKept>> kept(static_cast<size_t>(threads) + 1);
+    std::barrier together(threads);
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&, t] {
+            TThumbnailStore::TBatch batch(store);
+            for (int i = 0; i < each; ++i) {
+                const QImage picture = Noise(i % 2 ? QSize(157, 117) : QSize(90, 159), unsigned(t * 1000 + i));
+                kept[size_t(t)].push_back({batch.Put(picture), picture});
+                if (i == 0)
+                    together.arrive_and_wait();
+            }
+        });
+    for (int i = 0; i < 5; ++i) {
+        const QImage picture = Noise(QSize(31, 17), unsigned(999'000 + i));
+        kept.back().push_back({store.Put(picture), picture});
+    }
+    for (std::thread &t : pool)
+        t.join();
+    std::vector<TKept> all;
+    for (const auto &k : kept)
+        all.insert(all.end(), k.begin(), k.end());
+    return all;
+}
+
+void ExpectReadBack(const TThumbnailStore &store, const std::vector<TKept> &kept)
+{
+    std::set<qint64> given;
+    for (const TKept &k : kept) {
+        ASSERT_GE(k.Slot, 0);
+        EXPECT_TRUE(given.insert(k.Slot).second) << "slot " << k.Slot << " given twice";
+        const QImage back = store.Read(k.Slot, k.Picture.size());
+        ASSERT_EQ(back.size(), k.Picture.size()) << "slot " << k.Slot;
+        for (int y = 0; y < back.height(); ++y)
+            ASSERT_EQ(std::memcmp(back.constScanLine(y), k.Picture.constScanLine(y), size_t(back.width()) * 3), 0)
+                << "slot " << k.Slot << ", row " << y;
+    }
+}
+
+} // namespace
+
+TEST(ThumbnailStore, BatchesOfManyThreadsAndSinglePicturesReadBackAsPut)
+{
+    TThumbnailStore store;
+    ASSERT_TRUE(store.OnDisk());
+    // Forty pictures a thread: several batches each.
+    ExpectReadBack(store, PutFromThreads(store, 12, 40));
+}
+
+TEST(ThumbnailStore, MoreThreadsThanFilesOfTheirOwnShareTheStoresFile)
+{
+    TThumbnailStore store;
+    ASSERT_TRUE(store.OnDisk());
+    ExpectReadBack(store, PutFromThreads(store, 80, 3));
+    // And the files given back are taken again by the next batches.
+    ExpectReadBack(store, PutFromThreads(store, 20, 6));
+}
