@@ -22,6 +22,7 @@
 #include <exception>
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -34,13 +35,13 @@ namespace {
 // The pictures last read stay for painting again: a screen of cells and more.
 constexpr qint64 RecentBytes = 4 << 20;
 
+// Pictures a batch writes at most in one go (the system takes up to 1,024
+// pieces in one write).
+constexpr size_t MaxBatchPictures = 256;
+
 // What a loading thread gathers before writing it to the file: four cells.
 // With a megabyte, 1,000 small pictures opened some 7 % slower (measured, not
-// explained in full: a quarter of the buffer stays in a core's own cache, and
-// the threads' last writes, all at the end, are shorter). Below the size from
-// which the allocator maps memory of its own for a buffer (see
-// KeepLargeBuffersOutOfTheHeaps), so that the threads' first batches do not
-// each map and fault in a region while the others wait for the memory map.
+// explained in full: the threads' last writes, all at the end, are shorter).
 constexpr qint64 BatchBytes = 240 << 10;
 
 // A file nobody else can reach in `folder`, already gone from it.
@@ -155,6 +156,36 @@ bool TThumbnailStore::WriteAt(qint64 slot, const char *data, qint64 bytes)
     return true;
 }
 
+bool TThumbnailStore::WriteAt(qint64 slot, const std::vector<QImage> &pictures)
+{
+    // One write from the pictures' own memory.
+    std::vector<iovec> parts;
+    parts.reserve(pictures.size());
+    qint64 total = 0;
+    for (const QImage &p : pictures) {
+        parts.push_back({const_cast<uchar *>(p.constBits()), size_t(p.sizeInBytes())});
+        total += p.sizeInBytes();
+    }
+    const int file = FLanes[slot >> LaneBits].File;
+    const qint64 at = slot & ((qint64(1) << LaneBits) - 1);
+    const ssize_t n = ::pwritev(file, parts.data(), int(parts.size()), off_t(at));
+    if (n == total)
+        return true;
+    // What a short write left, picture by picture.
+    const qint64 done = std::max<qint64>(0, n);
+    qint64 offset = 0;
+    for (const QImage &p : pictures) {
+        const qint64 bytes = p.sizeInBytes();
+        if (offset + bytes > done) {
+            const qint64 skip = std::max<qint64>(0, done - offset);
+            if (!WriteAt(slot + offset + skip, reinterpret_cast<const char *>(p.constBits()) + skip, bytes - skip))
+                return false;
+        }
+        offset += bytes;
+    }
+    return true;
+}
+
 qint64 TThumbnailStore::KeepInMemory(const QImage &pixels)
 {
     std::lock_guard guard(FLock);
@@ -196,17 +227,17 @@ qint64 TThumbnailStore::TBatch::Put(const QImage &picture)
         return FStore.Put(picture);
     const QImage pixels = Pixels(picture);
     const qint64 bytes = pixels.sizeInBytes();
-    if (FStart >= 0 && FBuffer.size() + bytes > FReserved)
+    if (FStart >= 0 && (FUsed + bytes > FReserved || FPictures.size() >= MaxBatchPictures))
         Flush();
     if (FStart < 0) {
         FReserved = std::max<qint64>(BatchBytes, bytes);
         if (FLane < 0)
             FLane = FStore.TakeLane();
         FStart = FStore.Reserve(FLane, FReserved);
-        FBuffer.reserve(FReserved);
     }
-    const qint64 slot = FStart + FBuffer.size();
-    FBuffer.append(reinterpret_cast<const char *>(pixels.constBits()), bytes);
+    const qint64 slot = FStart + FUsed;
+    FPictures.push_back(pixels);
+    FUsed += bytes;
     return slot;
 }
 
@@ -214,12 +245,16 @@ void TThumbnailStore::TBatch::Flush()
 {
     if (FStart < 0)
         return;
-    if (!FStore.WriteAt(FStart, FBuffer.constData(), FBuffer.size())) {
+    if (!FStore.WriteAt(FStart, FPictures)) {
+        QByteArray all;
+        all.reserve(FUsed);
+        for (const QImage &p : FPictures)
+            all.append(reinterpret_cast<const char *>(p.constBits()), p.sizeInBytes());
         std::lock_guard guard(FStore.FLock);
-        FStore.FUnwritten[FStart] = FBuffer;
+        FStore.FUnwritten[FStart] = all;
     }
-    // Emptied, its memory kept for the next batch of this thread.
-    FBuffer.resize(0);
+    FPictures.clear();
+    FUsed = 0;
     FStart = -1;
 }
 

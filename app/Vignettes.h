@@ -105,8 +105,8 @@ public:
 
     private:
         TThumbnailStore &FStore;
-        QByteArray FBuffer;
-        qint64 FStart = -1, FReserved = 0;
+        std::vector<QImage> FPictures; // written from their own memory
+        qint64 FStart = -1, FReserved = 0, FUsed = 0;
         int FLane = -1; // 0: the shared file
     };
 
@@ -125,6 +125,7 @@ private:
     };
     static QImage Pixels(const QImage &picture);
     bool WriteAt(qint64 slot, const char *data, qint64 bytes);
+    bool WriteAt(qint64 slot, const std::vector<QImage> &pictures);
     qint64 KeepInMemory(const QImage &pixels);
     int TakeLane();
     void GiveBackLane(int lane);

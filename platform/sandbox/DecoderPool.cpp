@@ -17,11 +17,11 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,8 +31,6 @@ namespace Sandbox {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 void CloseFd(int &fd)
 {
     if (fd >= 0)
@@ -40,28 +38,29 @@ void CloseFd(int &fd)
     fd = -1;
 }
 
-// Waits for one packet until deadline. Ok false on time-out (timedOut set),
-// end of stream or a malformed packet.
-TPacket Receive(int socket, Clock::time_point deadline, bool &timedOut)
+// Waits up to limit for one packet, in one blocking receive that the
+// socket's receive time-out ends (set here when the limit is not the one
+// the socket has). Ok false on time-out (timedOut set), end of stream or a
+// malformed packet.
+TPacket Receive(int socket, std::chrono::milliseconds limit, std::chrono::milliseconds &socketLimit,
+                bool &timedOut)
 {
-    TPacket p;
     timedOut = false;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) {
-            timedOut = true;
-            return p;
-        }
-        pollfd pfd{socket, POLLIN, 0};
-        const int r = ::poll(&pfd, 1, int(std::min<long long>(left, 1 << 30)));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0)
-            return p;
-        if (r > 0)
-            break;
+    if (limit.count() <= 0) {
+        timedOut = true;
+        return TPacket();
     }
-    return ReceivePacket(socket, MSG_DONTWAIT);
+    if (limit != socketLimit) {
+        timeval tv{};
+        tv.tv_sec = time_t(limit.count() / 1000);
+        tv.tv_usec = suseconds_t(limit.count() % 1000 * 1000);
+        if (::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0)
+            return TPacket();
+        socketLimit = limit;
+    }
+    TPacket p = ReceivePacket(socket, 0);
+    timedOut = p.TimedOut;
+    return p;
 }
 
 // The reply's pixels, read from fd into the program's own memory at once,
@@ -386,7 +385,8 @@ bool TDecoderPool::Start(Helper &helper, TFault &fault, int &signal)
         ++FStarted;
     }
     bool timedOut = false;
-    TPacket hello = Receive(helper.Socket, Clock::now() + std::max(limit, DecodeTimeLimit), timedOut);
+    helper.ReceiveLimit = std::chrono::milliseconds(-1); // a new socket
+    TPacket hello = Receive(helper.Socket, std::max(limit, DecodeTimeLimit), helper.ReceiveLimit, timedOut);
     CloseFd(hello.Fd);
     const std::optional<THello> h = hello.Ok ? DecodeHello(hello.Bytes) : std::nullopt;
     if (!h) {
@@ -439,7 +439,7 @@ TDecoded TDecoderPool::Decode(int fd, qint64 size, const QString &name, QSize sh
         limit = FTimeLimit;
     }
     bool timedOut = false;
-    TPacket packet = Receive(helper->Socket, Clock::now() + limit, timedOut);
+    TPacket packet = Receive(helper->Socket, limit, helper->ReceiveLimit, timedOut);
     if (!packet.Ok)
         return fail(timedOut ? TFault::TimedOut : TFault::Ended);
     const std::optional<TReply> reply = DecodeReply(packet.Bytes);

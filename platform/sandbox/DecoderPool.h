@@ -83,6 +83,7 @@ private:
         int Socket = -1;
         int Window = -1; // its pixel window (SandboxProtocol.h)
         bool Busy = false;
+        std::chrono::milliseconds ReceiveLimit{-1}; // the socket's receive time-out, -1 before it is set
     };
 
     Helper *Acquire();

@@ -49,6 +49,7 @@ TPacket ReceivePacket(int socket, int flags)
     do
         n = ::recvmsg(socket, &msg, MSG_CMSG_CLOEXEC | flags);
     while (n < 0 && errno == EINTR);
+    p.TimedOut = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     int count = 0;
     if (n >= 0)
         for (cmsghdr *c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))

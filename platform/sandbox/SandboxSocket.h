@@ -16,11 +16,12 @@ struct TPacket
     QByteArray Bytes;
     int Fd = -1;     // the one descriptor it carried, or -1
     bool Ok = false; // false at the end of the stream or for a malformed packet
+    bool TimedOut = false; // none came within the socket's receive time-out
 };
 
 // Receives one packet (flags for recvmsg, e.g. MSG_DONTWAIT). A packet that
 // was cut short or carried more than one descriptor is not Ok, and none of
-// its descriptors is kept.
+// its descriptors is kept. A receive interrupted by a signal starts again.
 TPacket ReceivePacket(int socket, int flags);
 
 } // namespace Sandbox

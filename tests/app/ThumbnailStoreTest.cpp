@@ -1,17 +1,21 @@
 // The store of the grid's scaled pictures: what the loading threads put in
 // their batches, each batch in a file of its own while it lasts, and what is
 // put alone, reads back pixel for pixel, also when more threads batch at once
-// than there are files of their own to give them.
+// than there are files of their own to give them, and when the files take only
+// part of what is written (a full disk).
 #include "app/Vignettes.h"
 
 #include <gtest/gtest.h>
 
 #include <barrier>
+#include <csignal>
 #include <cstring>
 #include <random>
 #include <set>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -93,4 +97,25 @@ TEST(ThumbnailStore, MoreThreadsThanFilesOfTheirOwnShareTheStoresFile)
     ExpectReadBack(store, PutFromThreads(store, 80, 3));
     // And the files given back are taken again by the next batches.
     ExpectReadBack(store, PutFromThreads(store, 20, 6));
+}
+
+TEST(ThumbnailStore, WhatTheFileDoesNotTakeIsKeptInMemory)
+{
+    // Files may not grow past 150 KB: the first batch is written in part,
+    // the rest of it and every later one not at all.
+    rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 150 << 10;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::vector<TKept> kept;
+    {
+        TThumbnailStore store;
+        kept = PutFromThreads(store, 2, 12);
+        ExpectReadBack(store, kept);
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(kept.size(), 2u * 12 + 5);
 }
