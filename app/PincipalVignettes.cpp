@@ -9,6 +9,7 @@
 #include "platform/controls/WindowPlacement.h"
 #include "platform/graphics/ThumbnailCache.h"
 #include "platform/system/FileName.h"
+#include "platform/system/ReleaseInBackground.h"
 
 #include <QApplication>
 #include <QDir>
@@ -370,7 +371,10 @@ void TPrincipalForm::FreeThumbnails()
         ThumbnailWriter->Stop();
     if (ThumbnailGrid) {
         ThumbnailGrid->Cells = nullptr;
-        ThumbnailGrid->Store.reset();
+        // Its files go on a worker: the system takes a millisecond or more
+        // for each megabyte of cells it lets go of, and more while it writes
+        // them out.
+        ReleaseInBackground(ThumbnailGrid->Store);
     }
     for (TThumbnail *thumbnail : Thumbnails)
         delete thumbnail;

@@ -123,12 +123,12 @@ qint64 TThumbnailStore::Reserve(int lane, qint64 bytes)
     TLane &l = FLanes[lane];
     const qint64 at = l.End;
     l.End += bytes;
-    // The file's blocks are allocated a few megabytes ahead: a write into
-    // allocated blocks costs the file system a third less than one it has
-    // to reserve space for, block by block.
+    // The file's blocks are allocated ahead, as much again as the lane has
+    // (from 1 to 16 MB): a write into allocated blocks costs the file system
+    // a third less than one it has to reserve space for, block by block.
     if (l.Allocates && l.End > l.Allocated) {
-        constexpr qint64 Ahead = 4 << 20;
-        const qint64 length = std::max(Ahead, l.End - l.Allocated);
+        const qint64 ahead = std::clamp<qint64>(l.Allocated, 1 << 20, 16 << 20);
+        const qint64 length = std::max(ahead, l.End - l.Allocated);
         if (::fallocate(l.File, 0, off_t(l.Allocated), off_t(length)) == 0)
             l.Allocated += length;
         else
