@@ -779,6 +779,8 @@ struct TThumbnailWriter::TJob
     std::atomic<size_t> Next{0};
     std::atomic<bool> Cancelled{false};
     std::atomic<int> Running{0};
+    std::mutex DoneLock;
+    std::condition_variable Done; // Running has come to 0
 
     void WriteOne(const TPendingEntry &item, TPicture &picture)
     {
@@ -852,11 +854,14 @@ void TThumbnailWriter::Start(std::vector<TPendingEntry> pending, const TThumbnai
                     picture.Clear();
                 }
             }
+            if (--job->Running > 0)
+                return;
 #ifdef __GLIBC__
             // What the decoding freed goes back to the system.
-            if (--job->Running == 0)
-                malloc_trim(0);
+            malloc_trim(0);
 #endif
+            std::lock_guard guard(job->DoneLock);
+            job->Done.notify_all();
         });
 }
 
@@ -886,6 +891,10 @@ void TThumbnailWriter::Stop()
 
 void TThumbnailWriter::Wait()
 {
-    if (FPool)
-        FPool->waitForDone();
+    // The job's own end, not the pool's waitForDone(), which also ends the
+    // pool's threads: they stay for the next open.
+    if (!FJob)
+        return;
+    std::unique_lock guard(FJob->DoneLock);
+    FJob->Done.wait(guard, [this] { return FJob->Running == 0; });
 }
