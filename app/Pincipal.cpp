@@ -365,9 +365,11 @@ void TPrincipalForm::FormCreate()
     ThumbnailPool = new QThreadPool(this);
     ThumbnailPool->setMaxThreadCount(ParallelLoads());
     StartEveryThread(*ThumbnailPool, WarmUpThumbnailLoader);
-    // And the threads that write the thumbnail cache's entries after an open.
+    // And the threads that write the thumbnail cache's entries after an open,
+    // and the cells' style (its error cell's text drawn once, here).
     ThumbnailWriter = std::make_shared<TThumbnailWriter>();
     ThumbnailWriter->Ready();
+    CellStyle();
     // The file list would show the current folder's files; nothing is open yet.
     FileListBox1->Clear();
     // From now on every event of the program's windows passes AppMessage and

@@ -36,6 +36,7 @@ class TLabelBorder;
 class TThumbnail;
 class TThumbnailGrid;
 class TThumbnailWriter;
+struct TThumbnailStyle;
 class QThreadPool;
 class TXPMenu;
 
@@ -133,6 +134,8 @@ public:
     void FreeThumbnails();
     bool BrowseForFolder(const QString &title, QString &folder, const QRect &rect);
     void ScanFolder(const QString &scanPath, const QString &extensions);
+    // The cells' style for the thumbnail area as it is now.
+    TThumbnailStyle CellStyle() const;
     // Opens a folder as Image17Click does once the picker has returned it.
     void OpenFolder(const QString &folder);
 

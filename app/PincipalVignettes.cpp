@@ -199,10 +199,7 @@ void TPrincipalForm::OpenPickedFolder(const QString &folder)
             }
         };
 
-        const QPalette palette = ScrollBox1->palette();
-        const TThumbnailStyle style =
-            MakeThumbnailStyle(ThumbnailCellSize, palette.color(ScrollBox1->backgroundRole()),
-                               palette.color(QPalette::Dark), ScrollBox1->font(), ScrollBox1->devicePixelRatioF());
+        const TThumbnailStyle style = CellStyle();
         // The decoders' one-time set-up belongs on this thread, not on a worker.
         PrepareDecoders();
         KeepLargeBuffersOutOfTheHeaps();
@@ -331,6 +328,13 @@ bool TPrincipalForm::BrowseForFolder(const QString &title, QString &folder, cons
         return false;
     folder = QDir::cleanPath(chosen);
     return true;
+}
+
+TThumbnailStyle TPrincipalForm::CellStyle() const
+{
+    const QPalette palette = ScrollBox1->palette();
+    return ThumbnailStyleFor(ThumbnailCellSize, palette.color(ScrollBox1->backgroundRole()),
+                             palette.color(QPalette::Dark), ScrollBox1->font(), ScrollBox1->devicePixelRatioF());
 }
 
 void TPrincipalForm::ScanFolder(const QString &scanPath, const QString &extensions)

@@ -439,6 +439,29 @@ TThumbnailStyle MakeThumbnailStyle(int cellSize, const QColor &background, const
     return style;
 }
 
+const TThumbnailStyle &ThumbnailStyleFor(int cellSize, const QColor &background, const QColor &frame,
+                                         const QFont &font, double ratio)
+{
+    struct TKept
+    {
+        bool Made = false;
+        QColor Background, Frame;
+        QFont Font;
+        TThumbnailStyle Style;
+    };
+    // Never destroyed: a font must not outlive the application object.
+    static TKept &kept = *new TKept;
+    if (!kept.Made || kept.Style.CellSize != cellSize || kept.Style.Ratio != ratio ||
+        kept.Background != background || kept.Frame != frame || kept.Font != font) {
+        kept.Style = MakeThumbnailStyle(cellSize, background, frame, font, ratio);
+        kept.Background = background;
+        kept.Frame = frame;
+        kept.Font = font;
+        kept.Made = true;
+    }
+    return kept.Style;
+}
+
 QImage ScaleIntoCell(const QImage &source, QSize size, const QColor &background, TBitmap &bitmap)
 {
     const int width = size.width(), height = size.height();

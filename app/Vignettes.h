@@ -181,6 +181,10 @@ struct TThumbnailStyle
 // Builds the style; draws the error text, so it runs on the user-interface thread.
 TThumbnailStyle MakeThumbnailStyle(int cellSize, const QColor &background, const QColor &frame,
                                    const QFont &font, double ratio = 1.0);
+// The same, kept from one call to the next while its arguments stay the same
+// (on the user-interface thread only).
+const TThumbnailStyle &ThumbnailStyleFor(int cellSize, const QColor &background, const QColor &frame,
+                                         const QFont &font, double ratio = 1.0);
 
 // The canvas inside the thumbnail area: paints the cells that are in view on
 // the area's background. It has no mouse behaviour of its own: clicks and the

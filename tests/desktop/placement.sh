@@ -70,6 +70,8 @@ finish() {
   if [ $failures -gt 0 ]; then
     echo "--- program output"
     tail -n 20 "$work/program.log"
+    if kill -0 "$xvfb" 2>/dev/null; then echo "--- Xvfb :$display still running"; else echo "--- Xvfb :$display has ended"; fi
+    tail -n 20 "$work/xvfb.log"
     echo "$failures check(s) failed"
     exit 1
   fi
@@ -115,6 +117,9 @@ if [ $wm = 1 ]; then
 fi
 
 mkdir -p -m 700 "$work/runtime"
+# The server once could not be reached by the program just after it had
+# answered above, on a machine busy with the whole suite: looked at again.
+poll display_up || { echo "FAIL: Xvfb :$display no longer answers"; tail -n 20 "$work/xvfb.log"; exit 1; }
 QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work/runtime VORTANE_NO_THUMBNAIL_CACHE=1 HOME=$work \
   "$program" "$folder" >"$work/program.log" 2>&1 &
 app=$!
