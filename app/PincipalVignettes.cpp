@@ -9,6 +9,7 @@
 #include "platform/controls/WindowPlacement.h"
 #include "platform/graphics/ThumbnailCache.h"
 #include "platform/system/FileName.h"
+#include "platform/system/HeapTrim.h"
 #include "platform/system/ReleaseInBackground.h"
 
 #include <QApplication>
@@ -249,11 +250,9 @@ void TPrincipalForm::OpenPickedFolder(const QString &folder)
         }
         place();
         show();
-#ifdef __GLIBC__
         // The workers' heaps keep what their decoding freed; it goes back to
         // the system, so that only the grid's own memory stays.
-        malloc_trim(0);
-#endif
+        TrimHeaps();
         if (!pending.empty()) {
             if (!ThumbnailWriter)
                 ThumbnailWriter = std::make_shared<TThumbnailWriter>();

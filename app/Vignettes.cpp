@@ -5,6 +5,7 @@
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/ThumbnailCache.h"
 #include "platform/system/FileName.h"
+#include "platform/system/HeapTrim.h"
 #include "platform/system/ReadyThreads.h"
 
 #include <QDataStream>
@@ -23,9 +24,6 @@
 
 #include <fcntl.h>
 #include <sys/uio.h>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <unistd.h>
 
 // --------------------------------------------------------------------------- TThumbnailStore
@@ -879,10 +877,8 @@ void TThumbnailWriter::Start(std::vector<TPendingEntry> pending, const TThumbnai
             }
             if (--job->Running > 0)
                 return;
-#ifdef __GLIBC__
             // What the decoding freed goes back to the system.
-            malloc_trim(0);
-#endif
+            TrimHeaps();
             std::lock_guard guard(job->DoneLock);
             job->Done.notify_all();
         });

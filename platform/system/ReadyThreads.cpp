@@ -1,13 +1,11 @@
 #include "platform/system/ReadyThreads.h"
 
+#include "platform/system/HeapTrim.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 void StartEveryThread(QThreadPool &pool, std::function<void()> warmUp)
 {
@@ -31,11 +29,9 @@ void StartEveryThread(QThreadPool &pool, std::function<void()> warmUp)
             std::unique_lock guard(arrivals->Lock);
             if (++arrivals->Arrived >= arrivals->Expected) {
                 arrivals->All.notify_all();
-#ifdef __GLIBC__
                 // What the warm-ups took goes back to the system; the
                 // threads keep their arenas.
-                malloc_trim(0);
-#endif
+                TrimHeaps();
             }
             arrivals->All.wait_for(guard, std::chrono::seconds(2),
                                    [&] { return arrivals->Arrived >= arrivals->Expected; });
