@@ -251,8 +251,10 @@ void TPrincipalForm::OpenPickedFolder(const QString &folder)
         place();
         show();
         // The workers' heaps keep what their decoding freed; it goes back to
-        // the system, so that only the grid's own memory stays.
-        TrimHeaps();
+        // the system, so that only the grid's own memory stays: on a worker,
+        // as it takes the better part of a millisecond (3 MB for 1,000
+        // small pictures).
+        QThreadPool::globalInstance()->start([] { TrimHeaps(); });
         if (!pending.empty()) {
             if (!ThumbnailWriter)
                 ThumbnailWriter = std::make_shared<TThumbnailWriter>();
