@@ -142,8 +142,8 @@ QImage TThumbnailStore::Pixels(const QImage &picture)
 
 bool TThumbnailStore::WriteAt(qint64 slot, const char *data, qint64 bytes)
 {
-    const int file = FLanes[slot >> LaneBits].File;
-    const qint64 at = slot & ((qint64(1) << LaneBits) - 1);
+    const int file = FLanes[LaneOf(slot)].File;
+    const qint64 at = OffsetOf(slot);
     qint64 done = 0;
     while (done < bytes) {
         const ssize_t n = ::pwrite(file, data + done, size_t(bytes - done), off_t(at + done));
@@ -164,8 +164,8 @@ bool TThumbnailStore::WriteAt(qint64 slot, const std::vector<QImage> &pictures)
         parts.push_back({const_cast<uchar *>(p.constBits()), size_t(p.sizeInBytes())});
         total += p.sizeInBytes();
     }
-    const int file = FLanes[slot >> LaneBits].File;
-    const qint64 at = slot & ((qint64(1) << LaneBits) - 1);
+    const int file = FLanes[LaneOf(slot)].File;
+    const qint64 at = OffsetOf(slot);
     const ssize_t n = ::pwritev(file, parts.data(), int(parts.size()), off_t(at));
     if (n == total)
         return true;
@@ -267,10 +267,10 @@ QImage TThumbnailStore::Read(qint64 slot, QSize size) const
         const size_t i = size_t(-2 - slot);
         return i < FMemory.size() ? FMemory[i] : QImage();
     }
-    if (slot < 0 || FFile < 0 || size.isEmpty() || (slot >> LaneBits) >= MaxLanes)
+    if (slot < 0 || FFile < 0 || size.isEmpty() || LaneOf(slot) >= MaxLanes)
         return QImage();
-    const int file = FLanes[slot >> LaneBits].File;
-    const qint64 at = slot & ((qint64(1) << LaneBits) - 1);
+    const int file = FLanes[LaneOf(slot)].File;
+    const qint64 at = OffsetOf(slot);
     if (file < 0)
         return QImage();
     QImage picture(size, QImage::Format_RGB888);

@@ -116,6 +116,8 @@ private:
     // the others are made for batches, one batch at a time each.
     static constexpr int LaneBits = 40;
     static constexpr int MaxLanes = 64;
+    static qint64 LaneOf(qint64 slot) { return slot >> LaneBits; }
+    static qint64 OffsetOf(qint64 slot) { return slot & ((qint64(1) << LaneBits) - 1); }
     struct TLane
     {
         std::atomic<int> File{-1};
