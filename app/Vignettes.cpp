@@ -21,6 +21,8 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <exception>
+#include <mutex>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/uio.h>
@@ -299,16 +301,146 @@ QImage TThumbnailStore::Read(qint64 slot, QSize size) const
     return picture;
 }
 
+QImage TThumbnailStore::ForPainting(qint64 slot, QImage picture)
+{
+    picture.setDevicePixelRatio(Ratio);
+    if (!picture.isNull() && (slot >= 0 || IsEntrySlot(slot)))
+        FRecent.insert(slot, new QImage(picture), int(std::max<qint64>(1, picture.sizeInBytes() >> 10)));
+    return picture;
+}
+
+namespace {
+
+// The pixels as the screen has them: drawn from 24 bits a pixel, each
+// cell's picture took three to four times as long as its copy.
+QImage ToScreenFormat(const QImage &picture)
+{
+    return picture.isNull() ? picture : picture.convertToFormat(QImage::Format_RGB32);
+}
+
+// The same into `to`, made beforehand at the picture's size on the thread
+// that keeps it: a reading thread's heap then keeps none of the pictures.
+void CopyInScreenFormat(const QImage &from, QImage &to)
+{
+    if (from.size() != to.size()) {
+        to = QImage();
+        return;
+    }
+    if (from.format() != QImage::Format_RGB888) {
+        QPainter painter(&to);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(0, 0, from);
+        return;
+    }
+    for (int y = 0; y < from.height(); ++y) {
+        const uchar *p = from.constScanLine(y);
+        auto *q = reinterpret_cast<QRgb *>(to.scanLine(y));
+        for (int x = 0; x < from.width(); ++x, p += 3)
+            q[x] = qRgb(p[0], p[1], p[2]);
+    }
+}
+
+// Below this many pictures to read, no other thread is called on: a row
+// scrolled into view reads them faster than the threads wake up.
+constexpr size_t FetchAlone = 4;
+
+// The threads that read beside the user-interface thread. Few, and always
+// the same: each thread's heap keeps up to a quarter of a megabyte of what
+// it freed, and the global pool's fifteen would hold 4 KB a picture more
+// after 1,000 small pictures had been painted.
+QThreadPool &FetchPool()
+{
+    static QThreadPool *const pool = [] {
+        auto *p = new QThreadPool; // lives as long as the program
+        p->setMaxThreadCount(3);
+        p->setExpiryTimeout(-1);
+        return p;
+    }();
+    return *pool;
+}
+
+} // namespace
+
 QImage TThumbnailStore::Get(qint64 slot, QSize size)
 {
     if (const QImage *recent = FRecent.object(slot))
         if (recent->size() == size)
             return *recent;
-    QImage picture = Read(slot, size);
-    picture.setDevicePixelRatio(Ratio);
-    if (!picture.isNull() && (slot >= 0 || IsEntrySlot(slot)))
-        FRecent.insert(slot, new QImage(picture), int(std::max<qint64>(1, picture.sizeInBytes() >> 10)));
-    return picture;
+    return ForPainting(slot, ToScreenFormat(Read(slot, size)));
+}
+
+// What a screen needs after a jump: read one after the other, the cells read
+// back from their cache entries took some 80 us each, 2.5 ms for a window of
+// 30 cells.
+std::vector<QImage> TThumbnailStore::Fetch(const std::vector<std::pair<qint64, QSize>> &wanted)
+{
+    std::vector<QImage> pictures(wanted.size());
+    struct TJob
+    {
+        const TThumbnailStore *Store = nullptr;
+        std::vector<std::pair<qint64, QSize>> Missing;
+        std::vector<QImage> Read;
+        std::atomic<size_t> Next{0};
+        std::mutex Lock;
+        std::condition_variable Idle;
+        int Busy = 0; // threads between their first and last claim
+
+        void Work()
+        {
+            {
+                std::lock_guard guard(Lock);
+                ++Busy;
+            }
+            for (size_t i; (i = Next++) < Missing.size();)
+                CopyInScreenFormat(Store->Read(Missing[i].first, Missing[i].second), Read[i]);
+            std::lock_guard guard(Lock);
+            if (--Busy == 0)
+                Idle.notify_all();
+        }
+    };
+    auto job = std::make_shared<TJob>();
+    job->Store = this;
+    std::vector<size_t> where;
+    for (size_t k = 0; k < wanted.size(); ++k) {
+        const QImage *recent = FRecent.object(wanted[k].first);
+        if (recent && recent->size() == wanted[k].second) {
+            pictures[k] = *recent;
+        } else {
+            job->Missing.push_back(wanted[k]);
+            where.push_back(k);
+        }
+    }
+    const size_t n = job->Missing.size();
+    if (n == 0)
+        return pictures;
+    // Room is made among the recent pictures first, the least recently
+    // drawn going: the heap then never holds more than they may at once.
+    qint64 needed = 0;
+    for (const auto &[slot, size] : job->Missing)
+        needed += (qint64(size.width()) * 4 * size.height()) >> 10;
+    const int most = FRecent.maxCost();
+    FRecent.setMaxCost(most - int(std::min<qint64>(needed, most)));
+    FRecent.setMaxCost(most);
+    job->Read.reserve(n);
+    for (const auto &[slot, size] : job->Missing)
+        job->Read.emplace_back(size, QImage::Format_RGB32);
+    if (n >= FetchAlone) {
+        // A thread that wakes after the others have read everything finds
+        // nothing left and touches nothing but the job, which it shares.
+        QThreadPool &pool = FetchPool();
+        const size_t helpers = std::min(n - 1, size_t(std::max(1, pool.maxThreadCount())));
+        for (size_t h = 0; h < helpers; ++h)
+            pool.start([job] { job->Work(); });
+    }
+    job->Work();
+    {
+        // Only the threads still reading are waited for.
+        std::unique_lock guard(job->Lock);
+        job->Idle.wait(guard, [&] { return job->Busy == 0; });
+    }
+    for (size_t i = 0; i < n; ++i)
+        pictures[where[i]] = ForPainting(job->Missing[i].first, std::move(job->Read[i]));
+    return pictures;
 }
 
 // --------------------------------------------------------------------------- TThumbnailGrid
@@ -379,9 +511,23 @@ void TThumbnailGrid::paintEvent(QPaintEvent *event)
     const auto at = [ratio](int deviceX, int deviceY) {
         return ratio == 1.0 ? QPointF(deviceX, deviceY) : QPointF(deviceX / ratio, deviceY / ratio);
     };
+    const auto shown = [&](const TThumbnail &cell) {
+        return cell.Shows != TThumbnail::tsNothing && exposed.intersects(cell.BoundsRect());
+    };
+    // The pictures in view all at once: after a jump, a whole screen of them
+    // is read.
+    std::vector<std::pair<qint64, QSize>> wanted;
+    if (Store)
+        for (size_t i = first; i < last; ++i) {
+            const TThumbnail &cell = *(*Cells)[i];
+            if (cell.Shows == TThumbnail::tsPicture && shown(cell))
+                wanted.emplace_back(cell.Slot, Style.DevicePicture(cell).size());
+        }
+    std::vector<QImage> pictures = Store ? Store->Fetch(wanted) : std::vector<QImage>();
+    size_t next = 0;
     for (size_t i = first; i < last; ++i) {
         const TThumbnail &cell = *(*Cells)[i];
-        if (cell.Shows == TThumbnail::tsNothing || !exposed.intersects(cell.BoundsRect()))
+        if (!shown(cell))
             continue;
         const QPoint origin = Style.DeviceCellOrigin(cell.Left, cell.Top);
         const int x = origin.x(), y = origin.y();
@@ -389,7 +535,7 @@ void TThumbnailGrid::paintEvent(QPaintEvent *event)
         painter.drawImage(at(x, y), cell.Shows == TThumbnail::tsError ? FErrorPaint : FFramePaint);
         if (cell.Shows == TThumbnail::tsPicture && Store) {
             const QRect place = Style.DevicePicture(cell);
-            QImage picture = Store->Get(cell.Slot, place.size());
+            QImage &picture = pictures[next++];
             if (picture.devicePixelRatio() != ratio)
                 picture.setDevicePixelRatio(ratio);
             painter.drawImage(at(x + place.x(), y + place.y()), picture);

@@ -79,8 +79,12 @@ public:
     // unknown slot. Safe from any thread.
     QImage Read(qint64 slot, QSize size) const;
     // As Read, keeping the last few megabytes of pictures read (for painting,
-    // on the user-interface thread only), with Ratio as their device pixel ratio.
+    // on the user-interface thread only), with Ratio as their device pixel
+    // ratio, in the screen's 32 bits a pixel.
     QImage Get(qint64 slot, QSize size);
+    // Get for each slot and size of `wanted`, in its order; those not kept
+    // are read side by side on a few threads and this one.
+    std::vector<QImage> Fetch(const std::vector<std::pair<qint64, QSize>> &wanted);
     double Ratio = 1.0;
     bool OnDisk() const { return FFile >= 0; }
 
@@ -129,6 +133,8 @@ private:
     bool WriteAt(qint64 slot, const char *data, qint64 bytes);
     bool WriteAt(qint64 slot, const std::vector<QImage> &pictures);
     qint64 KeepInMemory(const QImage &pixels);
+    // The picture read for painting, kept among the recent ones.
+    QImage ForPainting(qint64 slot, QImage picture);
     int TakeLane();
     void GiveBackLane(int lane);
     // The first slot of `bytes` more in the lane a batch has.

@@ -119,3 +119,45 @@ TEST(ThumbnailStore, WhatTheFileDoesNotTakeIsKeptInMemory)
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(kept.size(), 2u * 12 + 5);
 }
+
+TEST(ThumbnailStore, FetchGivesEachPictureAsGetDoesInTheOrderAsked)
+{
+    TThumbnailStore store;
+    store.Ratio = 2.0;
+    std::vector<TKept> kept;
+    for (int i = 0; i < 24; ++i) {
+        const QImage picture = Noise(i % 3 ? QSize(157, 117) : QSize(60, 159), unsigned(500 + i));
+        kept.push_back({store.Put(picture), picture});
+    }
+    // A cell of an entry is read again through Reload, from any thread.
+    store.Reload = [](int index, QSize size) { return Noise(size, unsigned(9000 + index)); };
+    // Some drawn already, the others read now.
+    for (int i : {2, 3, 10})
+        store.Get(kept[size_t(i)].Slot, kept[size_t(i)].Picture.size());
+
+    std::vector<std::pair<qint64, QSize>> wanted;
+    std::vector<QImage> expected;
+    for (int i = 23; i >= 0; --i) {
+        wanted.emplace_back(kept[size_t(i)].Slot, kept[size_t(i)].Picture.size());
+        expected.push_back(kept[size_t(i)].Picture);
+        if (i == 12) {
+            wanted.emplace_back(TThumbnailStore::EntrySlot(7), QSize(40, 30));
+            expected.push_back(Noise(QSize(40, 30), 9007));
+            wanted.emplace_back(qint64(63) << 40, QSize(40, 30)); // a lane no batch had
+            expected.push_back(QImage());
+        }
+    }
+    const std::vector<QImage> fetched = store.Fetch(wanted);
+    ASSERT_EQ(fetched.size(), wanted.size());
+    for (size_t k = 0; k < fetched.size(); ++k) {
+        if (expected[k].isNull()) {
+            EXPECT_TRUE(fetched[k].isNull()) << k;
+            continue;
+        }
+        ASSERT_FALSE(fetched[k].isNull()) << k;
+        EXPECT_EQ(fetched[k].devicePixelRatio(), 2.0) << k;
+        EXPECT_EQ(fetched[k].convertToFormat(QImage::Format_RGB888), expected[k]) << k;
+        // And a second look finds the same picture among the recent ones.
+        EXPECT_EQ(store.Get(wanted[k].first, wanted[k].second), fetched[k]) << k;
+    }
+}
