@@ -67,6 +67,11 @@ QString TooLittleDataText(qint64 width, qint64 height, qint64 dataBytes);
 QString TooLargeText(qint64 width, qint64 height);
 QString TooLargeTextFr(qint64 width, qint64 height);
 
+// A decoder's picture of width x height in `format`, uninitialised: in the
+// memory lent on this thread (LentPixels.h) when there is some and it fits,
+// else of its own (null when it cannot be allocated).
+QImage NewDecodedPicture(int width, int height, QImage::Format format);
+
 // The program's decoded pixel formats: Format_ARGB32_Premultiplied when some
 // pixel is not fully opaque, Format_RGB32 otherwise.
 QImage FinishPixels(QImage image);

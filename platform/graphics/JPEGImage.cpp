@@ -259,7 +259,7 @@ void TJPEGImage::LoadFromFile(const TPictureFile &file, QSize shownWithin)
                 cinfo.out_color_space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRA : JCS_EXT_ARGB;
             jpeg_start_decompress(&cinfo);
 
-            d->image = QImage(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB32);
+            d->image = NewDecodedPicture(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB32);
             if (d->image.isNull()) {
                 cinfo.err->msg_code = JERR_OUT_OF_MEMORY;
                 ErrorExit(reinterpret_cast<j_common_ptr>(&cinfo));

@@ -18,6 +18,8 @@
 //    whose filter the kernel refuses ends without decoding anything.
 #include "platform/sandbox/DecoderHelper.h"
 
+#include "platform/graphics/LentPixels.h"
+
 #include "platform/sandbox/SandboxSocket.h"
 #include "platform/sandbox/SeccompPolicy.h"
 
@@ -219,7 +221,12 @@ void Serve()
         int pixels = -1;
         bool outOfMemory = false;
         try {
-            TDecoded d = DecoderFor(request.Name)(fd, request.Size, request.Name, request.ShownWithin);
+            // A picture that fits is decoded into the window itself.
+            TDecoded d;
+            {
+                TLentPixels lent(reinterpret_cast<uchar *>(Window), Window ? PixelWindowBytes : 0);
+                d = DecoderFor(request.Name)(fd, request.Size, request.Name, request.ShownWithin);
+            }
             reply.Ok = true;
             reply.Width = d.Width;
             reply.Height = d.Height;
@@ -230,7 +237,8 @@ void Serve()
                 reply.BytesPerLine = d.Image.bytesPerLine();
                 const qint64 bytes = reply.BytesPerLine * reply.ImageHeight;
                 if (Window && bytes <= PixelWindowBytes) {
-                    std::memcpy(Window, d.Image.constBits(), size_t(bytes));
+                    if (d.Image.constBits() != reinterpret_cast<const uchar *>(Window))
+                        std::memcpy(Window, d.Image.constBits(), size_t(bytes));
                     reply.InWindow = true;
                     windowUsed = bytes;
                 } else {
