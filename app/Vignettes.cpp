@@ -311,15 +311,10 @@ QImage TThumbnailStore::ForPainting(qint64 slot, QImage picture)
 
 namespace {
 
-// The pixels as the screen has them: drawn from 24 bits a pixel, each
-// cell's picture took three to four times as long as its copy.
-QImage ToScreenFormat(const QImage &picture)
-{
-    return picture.isNull() ? picture : picture.convertToFormat(QImage::Format_RGB32);
-}
-
-// The same into `to`, made beforehand at the picture's size on the thread
-// that keeps it: a reading thread's heap then keeps none of the pictures.
+// The pixels as the screen has them (drawn from 24 bits a pixel, each
+// cell's picture took three to four times as long as its copy), into `to`,
+// made beforehand at the picture's size on the thread that keeps it: a
+// reading thread's heap then keeps none of the pictures.
 void CopyInScreenFormat(const QImage &from, QImage &to)
 {
     if (from.size() != to.size()) {
@@ -363,10 +358,7 @@ QThreadPool &FetchPool()
 
 QImage TThumbnailStore::Get(qint64 slot, QSize size)
 {
-    if (const QImage *recent = FRecent.object(slot))
-        if (recent->size() == size)
-            return *recent;
-    return ForPainting(slot, ToScreenFormat(Read(slot, size)));
+    return Fetch({{slot, size}}).front();
 }
 
 // What a screen needs after a jump: read one after the other, the cells read
