@@ -15,6 +15,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <unistd.h>
@@ -91,7 +92,10 @@ struct BlockSource
     jpeg_source_mgr pub;
     int fd = -1;
     qint64 offset = 0;
-    std::vector<JOCTET> buffer;
+    // Not cleared when made (a block of the file is read into it before any
+    // byte of it is used): clearing it took 1 % of a small picture's decode.
+    std::unique_ptr<JOCTET[]> buffer;
+    size_t bufferSize = 0;
     bool startOfFile = true;
 };
 
@@ -107,7 +111,7 @@ boolean FillInputBuffer(j_decompress_ptr cinfo)
     auto *src = reinterpret_cast<BlockSource *>(cinfo->src);
     ssize_t got;
     do
-        got = ::pread(src->fd, src->buffer.data(), src->buffer.size(), off_t(src->offset));
+        got = ::pread(src->fd, src->buffer.get(), src->bufferSize, off_t(src->offset));
     while (got < 0 && errno == EINTR);
     // A read error ends the data, as it does for the stdio source.
     size_t n = got > 0 ? size_t(got) : 0;
@@ -120,7 +124,7 @@ boolean FillInputBuffer(j_decompress_ptr cinfo)
         src->buffer[1] = JOCTET(JPEG_EOI);
         n = 2;
     }
-    src->pub.next_input_byte = src->buffer.data();
+    src->pub.next_input_byte = src->buffer.get();
     src->pub.bytes_in_buffer = n;
     src->startOfFile = false;
     return TRUE;
@@ -220,7 +224,8 @@ void TJPEGImage::LoadFromFile(const TPictureFile &file, QSize shownWithin)
         d->progress.pub.progress_monitor = ProgressMonitor;
         cinfo.progress = &d->progress.pub;
         // No larger than the file (a small picture's block stays in the heap).
-        d->source.buffer.resize(size_t(std::clamp<qint64>(d->fileSize, 2, qint64(SourceBlockBytes))));
+        d->source.bufferSize = size_t(std::clamp<qint64>(d->fileSize, 2, qint64(SourceBlockBytes)));
+        d->source.buffer = std::make_unique_for_overwrite<JOCTET[]>(d->source.bufferSize);
         d->source.fd = file.Descriptor;
         d->source.pub.init_source = InitSource;
         d->source.pub.fill_input_buffer = FillInputBuffer;
