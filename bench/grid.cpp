@@ -155,6 +155,11 @@ int Floor(const QString &folder)
     for (const QString &name : QDir(folder).entryList({QStringLiteral("*.jpg"), QStringLiteral("*.JPG")}, QDir::Files))
         files << QFile::encodeName(folder + QLatin1Char('/') + name);
     double needed = 0, eighth = 0;
+    // For profiles: one run at the scale the cell needs.
+    if (qEnvironmentVariableIsSet("BENCH_FLOOR_ONCE")) {
+        std::printf("floor pictures=%lld seconds=%.4f\n", static_cast<long long>(files.size()), FloorRun(files, false));
+        return 0;
+    }
     for (int run = 0; run < 3; ++run) {
         const double n = FloorRun(files, false), e = FloorRun(files, true);
         needed = run == 0 ? n : std::min(needed, n);
@@ -207,6 +212,12 @@ int main(int argc, char **argv)
         std::system(qPrintable(QStringLiteral("awk '/^[0-9a-f]+-/ {r=$1; n=$6} /^Rss:/ && $2 > 300 {print r, n, $2}' /proc/%1/smaps >&2").arg(getpid())));
     }
     const size_t n = form->Thumbnails.size();
+    // For profiles of the first open alone.
+    if (qEnvironmentVariableIsSet("BENCH_GRID_FIRST_ONLY")) {
+        std::printf("grid pictures=%zu first=%.4f\n", n, first);
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
 
     start = Clock::now();
     form->WaitForThumbnailCache();
