@@ -643,15 +643,21 @@ void WarmUpThumbnailLoader()
     ScaleIntoCell(picture, QSize(157, 117), Qt::white, bitmap);
 }
 
+QSize CellDecodeSize(const TThumbnailStyle &style)
+{
+    return QSize(style.DeviceCell(), style.DeviceCell());
+}
+
 TCellPicture RenderCellPicture(const QString &fileName, const TThumbnailStyle &style, TPicture &picture,
-                               TBitmap &bitmap)
+                               TBitmap &bitmap, TPictureQueue *queue)
 {
     const int size = style.CellSize;
     TCellPicture result;
     try {
-        // Decoders may decode at a reduced scale for a picture shown this
-        // small: as small as the cell's device size allows.
-        picture.LoadFromFile(fileName, QSize(style.DeviceCell(), style.DeviceCell()));
+        if (queue)
+            queue->Take(picture);
+        else
+            picture.LoadFromFile(fileName, CellDecodeSize(style));
     } catch (const EFOpenError &) {
         result.Shows = TThumbnail::tsError;
         result.CouldNotOpen = true;
@@ -839,27 +845,47 @@ void RenderThumbnails(const QStringList &paths, const std::vector<TThumbnail *> 
             try {
                 TPicture picture;
                 TBitmap bitmap;
+                TPictureQueue queue;
                 TThumbnailStore::TBatch kept(store);
                 std::vector<TPendingEntry> decoded;
-                for (int i = next++; i < total; i = next++) {
-                    const QString &path = paths.at(i);
-                    TThumbnailSource source;
-                    bool found = false;
-                    TCellPicture shown;
-                    if (cache) {
-                        source = cache->Source(EntryPathOf(path, caching));
-                        if (source.Valid)
-                            shown = CellFromCache(*cache, source, style, bitmap, found);
+                // A picture this worker took: its entry looked up, and its
+                // file handed to the decoders when it has to be decoded.
+                struct TTaken
+                {
+                    int Index = -1;
+                    TThumbnailSource Source;
+                    bool Found = false;
+                    TCellPicture Shown;
+                };
+                const auto take = [&] {
+                    TTaken t;
+                    t.Index = next++;
+                    if (t.Index >= total) {
+                        t.Index = -1;
+                        return t;
                     }
-                    if (!found) {
-                        shown = RenderCellPicture(path, style, picture, bitmap);
+                    const QString &path = paths.at(t.Index);
+                    if (cache) {
+                        t.Source = cache->Source(EntryPathOf(path, caching));
+                        if (t.Source.Valid)
+                            t.Shown = CellFromCache(*cache, t.Source, style, bitmap, t.Found);
+                    }
+                    if (!t.Found)
+                        queue.Add(path, CellDecodeSize(style));
+                    return t;
+                };
+                const auto finish = [&](TTaken &t) {
+                    const int i = t.Index;
+                    TCellPicture &shown = t.Shown;
+                    if (!t.Found) {
+                        shown = RenderCellPicture(paths.at(i), style, picture, bitmap, &queue);
                         // Let go of the decoded picture before the next one
-                        // is decoded beside it.
+                        // is taken.
                         picture.Clear();
                         // A file that could not be opened may be readable
                         // later without being changed: no failure entry.
-                        if (source.Valid && !shown.CouldNotOpen && shown.Shows != TThumbnail::tsNothing)
-                            decoded.push_back({i, source.Path, source.MTime, source.Size,
+                        if (t.Source.Valid && !shown.CouldNotOpen && shown.Shows != TThumbnail::tsNothing)
+                            decoded.push_back({i, t.Source.Path, t.Source.MTime, t.Source.Size,
                                                shown.Shows == TThumbnail::tsError, shown.Opaque});
                     }
                     TThumbnail &cell = *cells[size_t(i)];
@@ -875,6 +901,14 @@ void RenderThumbnails(const QStringList &paths, const std::vector<TThumbnail *> 
                         cell.Slot = shown.FromEntry ? TThumbnailStore::EntrySlot(i) : kept.Put(shown.Picture);
                     }
                     ++done;
+                };
+                // Each picture is taken one ahead of the one finished: the
+                // next one decodes while this worker scales and keeps the last.
+                TTaken current = take();
+                while (current.Index >= 0) {
+                    TTaken following = take();
+                    finish(current);
+                    current = std::move(following);
                 }
                 kept.Flush();
                 if (pending && !decoded.empty()) {

@@ -29,6 +29,7 @@
 
 class TBitmap;
 class TPicture;
+class TPictureQueue;
 class QThreadPool;
 class TThumbnailCache;
 
@@ -238,9 +239,13 @@ struct TCellPicture
 // Loads one picture into `picture`, scales it into `bitmap` and returns what
 // its cell shows. A picture that fails to load gives the error cell; the
 // failure is not reported. Safe on a worker thread when each thread has its
-// own picture and bitmap.
+// own picture and bitmap. With a queue, the picture is the oldest one added
+// to it (as fileName, within CellDecodeSize).
 TCellPicture RenderCellPicture(const QString &fileName, const TThumbnailStyle &style, TPicture &picture,
-                               TBitmap &bitmap);
+                               TBitmap &bitmap, TPictureQueue *queue = nullptr);
+// The size a cell's picture is decoded for: decoders may decode at a reduced
+// scale for it, as small as the cell's device size allows.
+QSize CellDecodeSize(const TThumbnailStyle &style);
 // Scales `source` (the whole picture, at any size) to `size`, on the
 // background colour.
 QImage ScaleIntoCell(const QImage &source, QSize size, const QColor &background, TBitmap &bitmap);

@@ -17,6 +17,7 @@
 #include <set>
 #include <mutex>
 #include <shared_mutex>
+#include <utility>
 
 Exception::Exception(QString message)
     : FMessage(std::move(message)), FUtf8(FMessage.toUtf8())
@@ -89,6 +90,7 @@ struct Registry
 std::atomic<TDecodeRoute> Route{nullptr};
 std::atomic<void (*)()> RoutePrepare{nullptr};
 std::atomic<int (*)()> RouteLoadsPerCore{nullptr};
+std::atomic<TDecodeQueueMaker> QueueMaker{nullptr};
 
 thread_local bool RegisteringStandardFormats = false;
 
@@ -146,6 +148,11 @@ void SetDecodeRoute(TDecodeRoute route, void (*prepare)(), int (*loadsPerCore)()
     Route.store(route);
     RoutePrepare.store(prepare);
     RouteLoadsPerCore.store(loadsPerCore);
+}
+
+void SetDecodeQueueMaker(TDecodeQueueMaker maker)
+{
+    QueueMaker.store(maker);
 }
 
 int ParallelLoads()
@@ -211,29 +218,45 @@ struct Descriptor
     }
 };
 
+// Opens the picture file without waiting (a FIFO would otherwise block here
+// until a writer came), and keeps it only when it is a regular file: -1 when
+// it is not, or cannot be opened.
+int OpenPictureFile(const QString &fileName, qint64 &size)
+{
+    Descriptor d;
+    d.fd = ::open(EncodeFileName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    struct stat st;
+    if (d.fd < 0 || ::fstat(d.fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    const int flags = ::fcntl(d.fd, F_GETFL);
+    if (flags == -1 || ::fcntl(d.fd, F_SETFL, flags & ~O_NONBLOCK) == -1)
+        return -1;
+    size = qint64(st.st_size);
+    return std::exchange(d.fd, -1);
+}
+
+EFOpenError OpenError(const QString &fileName)
+{
+    return EFOpenError(QStringLiteral("Impossible d'ouvrir le fichier %1").arg(DisplayFileName(fileName)));
+}
+
 } // namespace
 
 void TPicture::LoadFromFile(const QString &fileName, QSize shownWithin)
 {
     bool standard = false;
     const Factory factory = FactoryFor(fileName, &standard);
-
-    // Opened without waiting (a FIFO would otherwise block here until a
-    // writer came), then kept only when it is a regular file.
-    const auto openError = [&] {
-        return EFOpenError(QStringLiteral("Impossible d'ouvrir le fichier %1").arg(DisplayFileName(fileName)));
-    };
     Descriptor d;
-    d.fd = ::open(EncodeFileName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    struct stat st;
-    if (d.fd < 0 || ::fstat(d.fd, &st) != 0 || !S_ISREG(st.st_mode))
-        throw openError();
-    const int flags = ::fcntl(d.fd, F_GETFL);
-    if (flags == -1 || ::fcntl(d.fd, F_SETFL, flags & ~O_NONBLOCK) == -1)
-        throw openError();
+    qint64 size = 0;
+    d.fd = OpenPictureFile(fileName, size);
+    if (d.fd < 0)
+        throw OpenError(fileName);
+    Load(factory, standard, TPictureFile{d.fd, size, fileName}, shownWithin);
+}
 
+void TPicture::Load(const Factory &factory, bool standard, const TPictureFile &file, QSize shownWithin)
+{
     std::unique_ptr<TGraphic> graphic = factory();
-    const TPictureFile file{d.fd, qint64(st.st_size), fileName};
     const TDecodeRoute route = standard ? Route.load() : nullptr;
     TDecodedPixels decoded;
     if (route && route(file, shownWithin, decoded))
@@ -250,6 +273,87 @@ void TPicture::LoadFromOpenFile(const TPictureFile &file, QSize shownWithin)
     graphic->LoadFromFile(file, shownWithin);
     FGraphic = std::move(graphic);
     Changed();
+}
+
+// --------------------------------------------------------------------------- TPictureQueue
+
+TPictureQueue::TPictureQueue() = default;
+
+TPictureQueue::~TPictureQueue()
+{
+    FQueue.reset(); // before the files it may still read are closed
+    for (TEntry &e : FEntries)
+        if (e.Fd >= 0)
+            ::close(e.Fd);
+}
+
+void TPictureQueue::Add(const QString &fileName, QSize shownWithin)
+{
+    TEntry entry;
+    entry.Name = fileName;
+    entry.ShownWithin = shownWithin;
+    bool standard = false;
+    entry.Factory = FindFactory(FileExtension(fileName), &standard);
+    if (entry.Factory && standard && !FQueueMade) {
+        FQueueMade = true;
+        if (const TDecodeQueueMaker maker = QueueMaker.load())
+            FQueue = maker();
+    }
+    if (FQueue && entry.Factory && standard) {
+        entry.Fd = OpenPictureFile(fileName, entry.Size);
+        entry.Kind = entry.Fd >= 0 ? TEntry::ThroughQueue : TEntry::NotOpened;
+    }
+    FEntries.push_back(std::move(entry));
+    SendWaiting();
+}
+
+int TPictureQueue::Handed() const
+{
+    return int(std::count_if(FEntries.begin(), FEntries.end(), [](const TEntry &e) { return e.Sent; }));
+}
+
+void TPictureQueue::SendWaiting()
+{
+    // In order, and none behind one the queue could not take: the queue
+    // gives them back in the order it got them, and the one it could not
+    // take is decoded at its turn by a decoder of its own, which must not
+    // wait for the one this queue holds.
+    for (TEntry &e : FEntries) {
+        if (e.Kind != TEntry::ThroughQueue || e.Sent)
+            continue;
+        if (!FQueue->Send(TPictureFile{e.Fd, e.Size, e.Name}, e.ShownWithin))
+            return;
+        e.Sent = true;
+    }
+}
+
+void TPictureQueue::Take(TPicture &picture)
+{
+    SendWaiting();
+    TEntry entry = std::move(FEntries.front());
+    FEntries.pop_front();
+    Descriptor d;
+    d.fd = entry.Fd;
+    switch (entry.Kind) {
+    case TEntry::Here:
+        picture.LoadFromFile(entry.Name, entry.ShownWithin);
+        return;
+    case TEntry::NotOpened:
+        throw OpenError(entry.Name);
+    case TEntry::ThroughQueue:
+        break;
+    }
+    const TPictureFile file{entry.Fd, entry.Size, entry.Name};
+    if (!entry.Sent) {
+        picture.Load(entry.Factory, true, file, entry.ShownWithin);
+        return;
+    }
+    TDecodedPixels decoded;
+    FQueue->Take(file, decoded);
+    std::unique_ptr<TGraphic> graphic = entry.Factory();
+    graphic->SetImage(std::move(decoded.Image), decoded.Width, decoded.Height);
+    picture.FGraphic = std::move(graphic);
+    picture.Changed();
 }
 
 void TPicture::Assign(const TPicture &other)

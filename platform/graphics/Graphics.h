@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QString>
 
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -121,7 +122,8 @@ public:
     void Draw(QPainter &painter, int x, int y) const;
 
 protected:
-    friend class TPicture; // sets the pixels of a picture decoded elsewhere (TDecodeRoute)
+    friend class TPicture;      // set the pixels of a picture decoded elsewhere (TDecodeRoute)
+    friend class TPictureQueue; // (TDecodeQueue)
     // Sets pixels and full size together.
     void SetImage(QImage image, int fullWidth, int fullHeight);
     void SetImage(QImage image) { const QSize s = image.size(); SetImage(std::move(image), s.width(), s.height()); }
@@ -204,6 +206,10 @@ public:
     static bool HasFileFormat(const QString &extension);
 
 private:
+    friend class TPictureQueue;
+    // Decodes the open file with the factory's decoder, through the decode
+    // route when it is one of the program's own (standard).
+    void Load(const Factory &factory, bool standard, const TPictureFile &file, QSize shownWithin);
     void Changed();
     std::unique_ptr<TGraphic> FGraphic;
 };
@@ -221,6 +227,71 @@ struct TDecodedPixels
     int Height = 0;
 };
 using TDecodeRoute = bool (*)(const TPictureFile &file, QSize shownWithin, TDecodedPixels &decoded);
+// A route may also take the pictures of one thread in a queue, each handed
+// over as soon as it is known, so that the next one decodes while the one
+// before is used (TPictureQueue).
+class TDecodeQueue
+{
+public:
+    // Pictures handed over and not taken are waited for, and dropped.
+    virtual ~TDecodeQueue() = default;
+    // Hands the open file over, behind those handed over before; false when
+    // the queue is full or cannot take it now. The file stays open until it
+    // is taken.
+    virtual bool Send(const TPictureFile &file, QSize shownWithin) = 0;
+    // The oldest file handed over and not taken (file is that one): its
+    // pixels and full size, or the decoder's error.
+    virtual void Take(const TPictureFile &file, TDecodedPixels &decoded) = 0;
+};
+// Makes a queue for the calling thread; nullptr when pictures decode here.
+using TDecodeQueueMaker = std::unique_ptr<TDecodeQueue> (*)();
+void SetDecodeQueueMaker(TDecodeQueueMaker maker);
+
+// Pictures one thread loads one after another: each file is opened and
+// handed to the decode route when it is added, so that it decodes while the
+// thread uses the ones before. Where the route decodes here (and for a
+// decoder not the program's own), a picture is read when it is taken.
+// Either way Take loads what TPicture::LoadFromFile loads, with the same
+// errors.
+class TPictureQueue
+{
+public:
+    TPictureQueue();
+    ~TPictureQueue();
+    TPictureQueue(const TPictureQueue &) = delete;
+    TPictureQueue &operator=(const TPictureQueue &) = delete;
+
+    void Add(const QString &fileName, QSize shownWithin = QSize());
+    // Loads the oldest picture added and not taken into picture, as
+    // picture.LoadFromFile(fileName, shownWithin) does.
+    void Take(TPicture &picture);
+    bool Empty() const { return FEntries.empty(); }
+    // How many of the pictures added are in the route's queue now.
+    int Handed() const;
+
+private:
+    struct TEntry
+    {
+        enum
+        {
+            Here,         // loaded at its turn, by LoadFromFile
+            NotOpened,    // could not be opened: its turn raises LoadFromFile's error
+            ThroughQueue, // open, for the route's queue
+        } Kind = Here;
+        QString Name;
+        QSize ShownWithin;
+        int Fd = -1;
+        qint64 Size = 0;
+        bool Sent = false; // in the route's queue
+        TPicture::Factory Factory;
+    };
+    // Hands the open files not sent yet to the route's queue, in order.
+    void SendWaiting();
+    std::deque<TEntry> FEntries;
+    std::unique_ptr<TDecodeQueue> FQueue;
+    bool FQueueMade = false;
+};
+
 // prepare, when given, is run by PrepareDecoders() (the sandbox starts its
 // helpers then, in the background). loadsPerCore, when given, says how many
 // loads at once keep one core busy (see ParallelLoads).

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 #include <pthread.h>
 #include <sys/mman.h>
@@ -52,6 +53,38 @@ bool SandboxRoute(const TPictureFile &file, QSize shownWithin, TDecodedPixels &d
     decoded.Width = d.Width;
     decoded.Height = d.Height;
     return true;
+}
+
+// The pictures of one loading thread, each sent to a helper as soon as it is
+// known.
+class TSandboxQueue : public TDecodeQueue
+{
+public:
+    TSandboxQueue()
+        : FQueue(TDecoderPool::Instance())
+    {
+    }
+    bool Send(const TPictureFile &file, QSize shownWithin) override
+    {
+        return FQueue.Send(file.Descriptor, file.Size, file.Name, shownWithin);
+    }
+    void Take(const TPictureFile &file, TDecodedPixels &decoded) override
+    {
+        TDecoded d = FQueue.Take(FaultStyleFor(file.Name));
+        decoded.Image = std::move(d.Image);
+        decoded.Width = d.Width;
+        decoded.Height = d.Height;
+    }
+
+private:
+    TDecoderPool::TQueue FQueue;
+};
+
+std::unique_ptr<TDecodeQueue> MakeSandboxQueue()
+{
+    if (InProcessDecoding() || ForkedChild.load())
+        return nullptr;
+    return std::make_unique<TSandboxQueue>();
 }
 
 // Runs each decoder once over a few bytes that are no picture, in a memfd:
@@ -96,6 +129,7 @@ void InstallContainerRoute()
                 TDecoderPool::Instance().StartAll();
         },
         [] { return InProcessDecoding() || ForkedChild.load() ? 1 : HelperLoadsPerCore; });
+    SetDecodeQueueMaker(&MakeSandboxQueue);
 }
 
 void PrepareHelperDecoders()

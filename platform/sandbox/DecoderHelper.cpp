@@ -205,26 +205,27 @@ int PixelsMemfd(const QImage &image)
 
 void Serve()
 {
-    qint64 windowUsed = 0;
+    qint64 slotUsed[PixelWindowSlots] = {};
     for (;;) {
         TRequest request;
         int fd = -1;
         if (!ReceiveRequest(request, fd))
             _exit(0);
-        // The program has read the last picture: what it took of the window
-        // beyond what is kept goes back.
-        if (windowUsed > PixelWindowKeptBytes)
-            ::madvise(Window + PixelWindowKeptBytes, size_t(PixelWindowBytes - PixelWindowKeptBytes), MADV_REMOVE);
-        windowUsed = 0;
+        // The program has read the slot's last picture: what that took of the
+        // slot beyond what is kept goes back.
+        char *const slot = Window ? Window + qint64(request.WindowSlot) * PixelSlotBytes : nullptr;
+        if (slotUsed[request.WindowSlot] > PixelSlotKeptBytes)
+            ::madvise(slot + PixelSlotKeptBytes, size_t(PixelSlotBytes - PixelSlotKeptBytes), MADV_REMOVE);
+        slotUsed[request.WindowSlot] = 0;
 
         TReply reply;
         int pixels = -1;
         bool outOfMemory = false;
         try {
-            // A picture that fits is decoded into the window itself.
+            // A picture that fits is decoded into the slot itself.
             TDecoded d;
             {
-                TLentPixels lent(reinterpret_cast<uchar *>(Window), Window ? PixelWindowBytes : 0);
+                TLentPixels lent(reinterpret_cast<uchar *>(slot), slot ? PixelSlotBytes : 0);
                 d = DecoderFor(request.Name)(fd, request.Size, request.Name, request.ShownWithin);
             }
             reply.Ok = true;
@@ -236,11 +237,11 @@ void Serve()
                 reply.Format = d.Image.format();
                 reply.BytesPerLine = d.Image.bytesPerLine();
                 const qint64 bytes = reply.BytesPerLine * reply.ImageHeight;
-                if (Window && bytes <= PixelWindowBytes) {
-                    if (d.Image.constBits() != reinterpret_cast<const uchar *>(Window))
-                        std::memcpy(Window, d.Image.constBits(), size_t(bytes));
+                if (slot && bytes <= PixelSlotBytes) {
+                    if (d.Image.constBits() != reinterpret_cast<const uchar *>(slot))
+                        std::memcpy(slot, d.Image.constBits(), size_t(bytes));
                     reply.InWindow = true;
-                    windowUsed = bytes;
+                    slotUsed[request.WindowSlot] = bytes;
                 } else {
                     pixels = PixelsMemfd(d.Image);
                     if (pixels < 0)

@@ -68,7 +68,7 @@ TPacket Receive(int socket, std::chrono::milliseconds limit, std::chrono::millis
 // process's memory map lock, which the other threads' page faults (the
 // slideshow painting its first step) would wait for; and a kept shared
 // mapping gives its pages back slowly. A null image when fd holds too few.
-QImage ReadRows(const TReply &reply, int fd)
+QImage ReadRows(const TReply &reply, int fd, qint64 offset = 0)
 {
     QImage image(reply.ImageWidth, reply.ImageHeight, reply.Format);
     if (image.isNull())
@@ -84,8 +84,9 @@ QImage ReadRows(const TReply &reply, int fd)
             bytes[at] = 0;
     }
     const qint64 row = qint64(reply.ImageWidth) * 4;
-    const auto readAll = [fd](void *to, qint64 n, qint64 at) {
+    const auto readAll = [fd, offset](void *to, qint64 n, qint64 at) {
         auto *p = static_cast<char *>(to);
+        at += offset;
         while (n > 0) {
             const ssize_t got = ::pread(fd, p, size_t(n), off_t(at));
             if (got < 0 && errno == EINTR)
@@ -377,6 +378,7 @@ bool TDecoderPool::Start(Helper &helper, TFault &fault, int &signal)
     helper.Pid = pid;
     helper.Socket = sv[0];
     helper.Window = window;
+    ++helper.Starts;
 
     std::chrono::milliseconds limit;
     {
@@ -398,48 +400,40 @@ bool TDecoderPool::Start(Helper &helper, TFault &fault, int &signal)
     return true;
 }
 
-TDecoded TDecoderPool::Decode(int fd, qint64 size, const QString &name, QSize shownWithin, TFaultStyle style)
+std::chrono::milliseconds TDecoderPool::TimeLimit() const
 {
-    Helper *helper = Acquire();
-    struct Releaser
-    {
-        TDecoderPool *Pool;
-        Helper *H;
-        ~Releaser() { Pool->Release(H); }
-    } releaser{this, helper};
+    std::lock_guard guard(FLock);
+    return FTimeLimit;
+}
 
-    TFault fault = TFault::NotStarted;
+bool TDecoderPool::SendRequest(Helper &helper, const TRequest &request, int fd, TFault &fault, int &signal)
+{
+    // A helper that ended while it waited (killed from outside) is replaced
+    // once before the picture counts as failed.
+    const QByteArray bytes = EncodeRequest(request);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (helper.Pid < 0 && !Start(helper, fault, signal))
+            return false;
+        if (SendPacket(helper.Socket, bytes, fd))
+            return true;
+        Stop(helper, signal);
+    }
+    fault = TFault::NotStarted;
+    return false;
+}
+
+TDecoded TDecoderPool::ReceiveReply(Helper &helper, quint64 serial, int slot, TFaultStyle style)
+{
     int signal = 0;
     const auto fail = [&](TFault f) -> TDecoded {
-        if (f != TFault::NotStarted)
-            Stop(*helper, signal);
+        Stop(helper, signal);
         if (f == TFault::Ended && signal != 0)
             f = signal == SIGSYS ? TFault::Forbidden : TFault::Crashed;
         Raise(style.ErrorClass, FaultText(f, signal, style.French));
     };
 
-    const quint64 serial = ++FSerial;
-    const QByteArray request = EncodeRequest(TRequest{name, size, shownWithin, serial});
-    // A helper that ended while it waited (killed from outside) is replaced
-    // once before the picture counts as failed.
-    bool sent = false;
-    for (int attempt = 0; attempt < 2 && !sent; ++attempt) {
-        if (helper->Pid < 0 && !Start(*helper, fault, signal))
-            return fail(TFault::NotStarted);
-        sent = SendPacket(helper->Socket, request, fd);
-        if (!sent)
-            Stop(*helper, signal);
-    }
-    if (!sent)
-        return fail(TFault::NotStarted);
-
-    std::chrono::milliseconds limit;
-    {
-        std::lock_guard guard(FLock);
-        limit = FTimeLimit;
-    }
     bool timedOut = false;
-    TPacket packet = Receive(helper->Socket, limit, helper->ReceiveLimit, timedOut);
+    TPacket packet = Receive(helper.Socket, TimeLimit(), helper.ReceiveLimit, timedOut);
     if (!packet.Ok)
         return fail(timedOut ? TFault::TimedOut : TFault::Ended);
     const std::optional<TReply> reply = DecodeReply(packet.Bytes);
@@ -450,7 +444,7 @@ TDecoded TDecoderPool::Decode(int fd, qint64 size, const QString &name, QSize sh
     if (!reply->Ok) {
         CloseFd(packet.Fd);
         if (reply->ErrorClass == TErrorClass::BadAlloc) // the helper ends after it
-            Stop(*helper, signal);
+            Stop(helper, signal);
         Raise(reply->ErrorClass, reply->Message);
     }
 
@@ -458,12 +452,12 @@ TDecoded TDecoderPool::Decode(int fd, qint64 size, const QString &name, QSize sh
     decoded.Width = reply->Width;
     decoded.Height = reply->Height;
     if (reply->ImageWidth > 0 && reply->InWindow) {
-        // Checked by DecodeReply to fit the window.
-        if (packet.Fd >= 0 || helper->Window < 0) {
+        // Checked by DecodeReply to fit a slot.
+        if (packet.Fd >= 0 || helper.Window < 0) {
             CloseFd(packet.Fd);
             return fail(TFault::Malformed);
         }
-        decoded.Image = ReadRows(*reply, helper->Window);
+        decoded.Image = ReadRows(*reply, helper.Window, qint64(slot) * PixelSlotBytes);
         if (decoded.Image.isNull())
             return fail(TFault::Malformed);
     } else if (reply->ImageWidth > 0) {
@@ -478,6 +472,120 @@ TDecoded TDecoderPool::Decode(int fd, qint64 size, const QString &name, QSize sh
         return fail(TFault::Malformed);
     }
     return decoded;
+}
+
+TDecoded TDecoderPool::Decode(int fd, qint64 size, const QString &name, QSize shownWithin, TFaultStyle style)
+{
+    Helper *helper = Acquire();
+    struct Releaser
+    {
+        TDecoderPool *Pool;
+        Helper *H;
+        ~Releaser() { Pool->Release(H); }
+    } releaser{this, helper};
+
+    TFault fault = TFault::NotStarted;
+    int signal = 0;
+    const quint64 serial = ++FSerial;
+    if (!SendRequest(*helper, TRequest{name, size, shownWithin, serial, 0}, fd, fault, signal))
+        Raise(style.ErrorClass, FaultText(TFault::NotStarted, 0, style.French));
+    return ReceiveReply(*helper, serial, 0, style);
+}
+
+// --------------------------------------------------------------------------- TQueue
+
+TDecoderPool::TQueue::TQueue(TDecoderPool &pool)
+    : FPool(pool)
+{
+}
+
+TDecoderPool::TQueue::~TQueue()
+{
+    while (!FSent.empty()) {
+        try {
+            Take(TFaultStyle());
+        } catch (...) {
+        }
+    }
+    ReleaseWhenEmpty();
+}
+
+bool TDecoderPool::TQueue::SendAgain(TFault &fault, int &signal)
+{
+    // From the first picture the helper as it runs now has not had, in
+    // order. A helper found ended on the way (killed from outside) is
+    // replaced once, and the new one gets them all again, in order too.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        bool ended = false;
+        for (TSent &sent : FSent) {
+            if (FHelper->Pid > 0 && sent.Started == FHelper->Starts)
+                continue;
+            if (FHelper->Pid < 0 && !FPool.Start(*FHelper, fault, signal))
+                return false;
+            sent.Serial = ++FPool.FSerial;
+            const TRequest request{sent.Name, sent.Size, sent.ShownWithin, sent.Serial, sent.Slot};
+            if (!SendPacket(FHelper->Socket, EncodeRequest(request), sent.Fd)) {
+                FPool.Stop(*FHelper, signal);
+                ended = true;
+                break;
+            }
+            sent.Started = FHelper->Starts;
+        }
+        if (!ended)
+            return true;
+    }
+    fault = TFault::NotStarted;
+    return false;
+}
+
+bool TDecoderPool::TQueue::Send(int fd, qint64 size, const QString &name, QSize shownWithin)
+{
+    if (int(FSent.size()) >= PixelWindowSlots)
+        return false;
+    if (!FHelper)
+        FHelper = FPool.Acquire();
+    // The slot the oldest picture in the queue does not use.
+    static_assert(PixelWindowSlots == 2);
+    const int slot = FSent.empty() ? 0 : 1 - FSent.front().Slot;
+    FSent.push_back(TSent{fd, size, name, shownWithin, slot, 0, 0}); // sent to no helper yet
+    TFault fault = TFault::NotStarted;
+    int signal = 0;
+    if (!SendAgain(fault, signal)) {
+        FSent.pop_back();
+        ReleaseWhenEmpty();
+        return false;
+    }
+    return true;
+}
+
+TDecoded TDecoderPool::TQueue::Take(TFaultStyle style)
+{
+    struct Done
+    {
+        TQueue *Queue;
+        ~Done() { Queue->ReleaseWhenEmpty(); }
+    } done{this};
+    // Sent to a helper that has failed since: sent again to its successor,
+    // with those behind it.
+    if (FHelper->Pid < 0 || FSent.front().Started != FHelper->Starts) {
+        TFault fault = TFault::NotStarted;
+        int signal = 0;
+        if (!SendAgain(fault, signal)) {
+            FSent.pop_front();
+            Raise(style.ErrorClass, FaultText(TFault::NotStarted, 0, style.French));
+        }
+    }
+    const TSent sent = FSent.front();
+    FSent.pop_front();
+    return FPool.ReceiveReply(*FHelper, sent.Serial, sent.Slot, style);
+}
+
+void TDecoderPool::TQueue::ReleaseWhenEmpty()
+{
+    if (FHelper && FSent.empty()) {
+        FPool.Release(FHelper);
+        FHelper = nullptr;
+    }
 }
 
 } // namespace Sandbox

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -22,10 +23,12 @@ namespace Sandbox {
 // is stopped and the picture fails.
 inline constexpr std::chrono::milliseconds DecodeTimeLimit{10'000};
 
-// Helpers per core, and threads handing pictures to them: a thread waits
-// while its helper decodes, and the hand-over each way takes a wake-up of the
-// other side; with two pairs a core, one decodes while the other hands over.
-inline constexpr int HelperLoadsPerCore = 2;
+// Helpers per core, and threads handing pictures to them. A loading thread
+// sends its helper the next picture before it takes the last (TQueue), so
+// the helper goes on decoding while the thread scales and keeps the last:
+// one pair a core keeps the cores busy. (Threads that waited for each
+// picture took two pairs a core to do so, and twice the helpers to start.)
+inline constexpr int HelperLoadsPerCore = 1;
 
 // How a helper failed a picture, for the error raised in its place.
 enum class TFault {
@@ -48,6 +51,8 @@ QString FaultText(TFault fault, int signal, bool french);
 
 class TDecoderPool
 {
+    struct Helper;
+
 public:
     // The program's pool: as many helpers as QThread::idealThreadCount().
     static TDecoderPool &Instance();
@@ -61,6 +66,50 @@ public:
     // decoder's own error, or, when the helper failed, an error of
     // style.ErrorClass with FaultText; that helper is then replaced.
     TDecoded Decode(int fd, qint64 size, const QString &name, QSize shownWithin, TFaultStyle style);
+
+    // Pictures of one thread decoded one after another by one helper, each
+    // sent as soon as it is known: the helper decodes the next while the
+    // thread uses the last, and neither waits for the other to wake up.
+    // The queue holds its helper while it has pictures in it.
+    class TQueue
+    {
+    public:
+        explicit TQueue(TDecoderPool &pool);
+        ~TQueue(); // pictures sent and not taken are waited for, and dropped
+        TQueue(const TQueue &) = delete;
+        TQueue &operator=(const TQueue &) = delete;
+
+        // Sends the open file behind those sent before. Up to
+        // PixelWindowSlots pictures may be in the queue; false when it is
+        // full or the picture could not be sent (a helper that cannot start).
+        // fd stays the caller's, open until the picture is taken.
+        bool Send(int fd, qint64 size, const QString &name, QSize shownWithin);
+        // The oldest picture sent and not taken, as Decode gives it, or
+        // Decode's error. A helper that failed is replaced, and the pictures
+        // sent to it after this one are sent again to the new one.
+        TDecoded Take(TFaultStyle style);
+        int Count() const { return int(FSent.size()); }
+
+    private:
+        struct TSent
+        {
+            int Fd = -1;
+            qint64 Size = 0;
+            QString Name;
+            QSize ShownWithin;
+            int Slot = 0;
+            quint64 Serial = 0;
+            quint64 Started = 0; // the helper's start it was sent to (Helper::Starts)
+        };
+        // Sends every picture not sent to the helper as it runs now, in
+        // order; false with fault set when it could not be started.
+        bool SendAgain(TFault &fault, int &signal);
+        void ReleaseWhenEmpty();
+
+        TDecoderPool &FPool;
+        Helper *FHelper = nullptr;
+        std::deque<TSent> FSent;
+    };
 
     // Starts every helper not running yet, each on a thread of its own, and
     // returns at once; a decode that needs one of them waits for its start.
@@ -84,12 +133,21 @@ private:
         int Window = -1; // its pixel window (SandboxProtocol.h)
         bool Busy = false;
         std::chrono::milliseconds ReceiveLimit{-1}; // the socket's receive time-out, -1 before it is set
+        quint64 Starts = 0; // how many times it was started
     };
+    friend class TQueue;
 
     Helper *Acquire();
     void Release(Helper *helper);
     // Starts the helper; false with fault set when it could not.
     bool Start(Helper &helper, TFault &fault, int &signal);
+    // Sends one request to the helper, starting it first when it is not
+    // running, and once more when it had ended; false when it could not.
+    bool SendRequest(Helper &helper, const TRequest &request, int fd, TFault &fault, int &signal);
+    // The reply to the request of that serial, with its pixels out of that
+    // slot; throws as Decode does, the helper stopped when it failed.
+    TDecoded ReceiveReply(Helper &helper, quint64 serial, int slot, TFaultStyle style);
+    std::chrono::milliseconds TimeLimit() const;
     // Kills and reaps it; signal is the one that ended it (0 when it had
     // exited; SIGKILL when it was still running).
     void Stop(Helper &helper, int &signal);

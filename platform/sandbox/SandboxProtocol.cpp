@@ -23,6 +23,8 @@ struct RequestHeader
     std::uint32_t NameUnits;
     std::int64_t Size;
     std::uint64_t Serial;
+    std::uint32_t WindowSlot;
+    std::uint32_t Unused;
 };
 
 struct ReplyHeader
@@ -112,7 +114,8 @@ QByteArray EncodeRequest(const TRequest &request)
 {
     const QString name = Cut(request.Name);
     const RequestHeader h{RequestMagic, request.ShownWithin.width(), request.ShownWithin.height(),
-                          std::uint32_t(name.size()), request.Size, request.Serial};
+                          std::uint32_t(name.size()), request.Size, request.Serial,
+                          std::uint32_t(request.WindowSlot), 0};
     return WithText(&h, sizeof h, name);
 }
 
@@ -122,12 +125,12 @@ std::optional<TRequest> DecodeRequest(const QByteArray &bytes)
     if (bytes.size() < qsizetype(sizeof h))
         return std::nullopt;
     std::memcpy(&h, bytes.constData(), sizeof h);
-    if (h.Magic != RequestMagic || h.Size < 0)
+    if (h.Magic != RequestMagic || h.Size < 0 || h.WindowSlot >= std::uint32_t(PixelWindowSlots))
         return std::nullopt;
     const std::optional<QString> name = TextAfter(bytes, sizeof h, h.NameUnits);
     if (!name)
         return std::nullopt;
-    return TRequest{*name, h.Size, QSize(h.WithinWidth, h.WithinHeight), h.Serial};
+    return TRequest{*name, h.Size, QSize(h.WithinWidth, h.WithinHeight), h.Serial, int(h.WindowSlot)};
 }
 
 bool FormatAllowed(QImage::Format format)
@@ -196,7 +199,7 @@ std::optional<TReply> DecodeReply(const QByteArray &bytes)
     if (r.BytesPerLine < qint64(r.ImageWidth) * 4 || r.BytesPerLine % 4 != 0
         || r.BytesPerLine > qint64(r.ImageWidth) * 4 + 64)
         return std::nullopt;
-    if (r.InWindow && PixelBytes(r) > PixelWindowBytes)
+    if (r.InWindow && PixelBytes(r) > PixelSlotBytes)
         return std::nullopt;
     return r;
 }

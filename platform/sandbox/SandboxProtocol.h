@@ -1,9 +1,11 @@
 // The messages between the program and a decoder helper process, over a
 // SOCK_SEQPACKET socket: one request (with the open picture file as an
-// SCM_RIGHTS descriptor) and one reply per picture. The pixels of a decode
-// that succeeded are in the helper's pixel window (a memfd the program made
-// and holds, see DecoderHelper.h) when they fit, else in a sealed memfd sent
-// with the reply.
+// SCM_RIGHTS descriptor) and one reply per picture, the replies in the order
+// of the requests; the program may send the next request before it has the
+// reply to the last. The pixels of a decode that succeeded are in the slot of
+// the helper's pixel window (a memfd the program made and holds, see
+// DecoderHelper.h) that the request names, when they fit, else in a sealed
+// memfd sent with the reply.
 //
 // The helper is not trusted: every reply is checked in full before anything
 // in it is used (DecodeReply, CheckPixels).
@@ -55,6 +57,7 @@ struct TRequest
     qint64 Size = 0;     // the file's size when the program opened it
     QSize ShownWithin;   // the reduced-size request (invalid: full size)
     quint64 Serial = 0;  // echoed by the reply, so that a stale reply is never taken for it
+    int WindowSlot = 0;  // where in the pixel window its pixels go (below PixelWindowSlots)
 };
 
 QByteArray EncodeRequest(const TRequest &request);
@@ -71,7 +74,7 @@ struct TReply
     int ImageHeight = 0;
     QImage::Format Format = QImage::Format_Invalid;
     qint64 BytesPerLine = 0;
-    bool InWindow = false; // the pixels are in the helper's window, not in a memfd of their own
+    bool InWindow = false; // the pixels are in the request's slot of the helper's window, not in a memfd of their own
     // Not Ok: the decoder's error.
     TErrorClass ErrorClass = TErrorClass::Exception;
     QString Message;
@@ -93,15 +96,20 @@ inline constexpr int MaxMessageBytes = 64 * 1024;
 
 // Each helper's pixel window: a memfd the program makes and keeps, sealed
 // against shrinking and growing, shared with the helper for its life. The
-// pixels of a decode that fit are copied into it instead of into a memfd of
-// their own: for the many small pictures of a folder, making, filling,
-// sealing and freeing a memfd per picture cost more than the copy. The
-// helper may change the window at any time; the program only ever copies
-// pixels out of it, at the size the (checked) reply gives.
-inline constexpr qint64 PixelWindowBytes = qint64(1) << 20;
-// What a window keeps of its memory between pictures; after a larger
-// picture the helper gives the rest back.
-inline constexpr qint64 PixelWindowKeptBytes = qint64(256) << 10;
+// pixels of a decode that fit are decoded or copied into it instead of into
+// a memfd of their own: for the many small pictures of a folder, making,
+// filling, sealing and freeing a memfd per picture cost more than the copy.
+// The window has two slots, so that the helper decodes the next picture into
+// one while the program reads the last out of the other; the program sends a
+// request for a slot only once it has read what the slot held. The helper
+// may change the window at any time; the program only ever copies pixels out
+// of it, at the size the (checked) reply gives.
+inline constexpr int PixelWindowSlots = 2;
+inline constexpr qint64 PixelSlotBytes = qint64(1) << 20;
+inline constexpr qint64 PixelWindowBytes = PixelSlotBytes * PixelWindowSlots;
+// What a slot keeps of its memory between pictures; after a larger picture
+// the helper gives the rest back.
+inline constexpr qint64 PixelSlotKeptBytes = qint64(256) << 10;
 
 } // namespace Sandbox
 

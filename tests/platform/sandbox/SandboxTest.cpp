@@ -100,13 +100,18 @@ void ExpectFault(const TOutcome &o, const QString &text)
 
 TEST(SandboxProtocol, RequestsAndRepliesComeBackAsSent)
 {
-    const TRequest request{QStringLiteral("dossier/\xe9t\xe9.JPG") + QChar(0xDC80), 1234, QSize(159, 159), 77};
+    const TRequest request{QStringLiteral("dossier/\xe9t\xe9.JPG") + QChar(0xDC80), 1234, QSize(159, 159), 77, 1};
     const std::optional<TRequest> r = DecodeRequest(EncodeRequest(request));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->Name, request.Name); // a lone surrogate (a byte that is not UTF-8) survives
     EXPECT_EQ(r->Size, 1234);
     EXPECT_EQ(r->ShownWithin, QSize(159, 159));
     EXPECT_EQ(r->Serial, 77u);
+    EXPECT_EQ(r->WindowSlot, 1);
+    // A slot beyond the window is no request.
+    TRequest beyond = request;
+    beyond.WindowSlot = PixelWindowSlots;
+    EXPECT_FALSE(DecodeRequest(EncodeRequest(beyond)));
 
     TReply error;
     error.ErrorClass = TErrorClass::JPEG;
@@ -324,6 +329,144 @@ TEST(SandboxHelper, PixelsThroughTheWindowAndBeyondIt)
     EXPECT_EQ(pool.HelpersStarted(), 1);
 }
 
+namespace {
+
+// A picture sent through a queue, and what came back for it.
+struct TQueued
+{
+    std::unique_ptr<TOpenFile> File;
+    QByteArray Bytes;
+};
+
+TQueued Queued(const QString &name, const QByteArray &bytes)
+{
+    return {std::make_unique<TOpenFile>(name, bytes), bytes};
+}
+
+bool SendTo(TDecoderPool::TQueue &queue, const TQueued &q)
+{
+    return queue.Send(q.File->Fd(), q.Bytes.size(), q.File->Name(), QSize());
+}
+
+TOutcome TakeFrom(TDecoderPool::TQueue &queue)
+{
+    TOutcome o;
+    try {
+        o.Picture = queue.Take(TFaultStyle{TErrorClass::InvalidGraphic, false});
+        o.Ok = true;
+    } catch (const std::exception &e) {
+        o.ErrorType = typeid(e).name();
+        o.Message = MessageOf(e);
+    }
+    return o;
+}
+
+// The 2 x 1 picture of the test decoder for those two bytes.
+void ExpectPixels(const TOutcome &o, uchar first, uchar second)
+{
+    ASSERT_TRUE(o.Ok) << o.ErrorType << ": " << o.Message.toStdString();
+    ASSERT_EQ(o.Picture.Image.size(), QSize(2, 1));
+    EXPECT_EQ(o.Picture.Image.pixel(0, 0), qRgb(first, first, first));
+    EXPECT_EQ(o.Picture.Image.pixel(1, 0), qRgb(second, second, second));
+}
+
+} // namespace
+
+// A queue holds two pictures at most, each decoded into its own slot of the
+// window (or beyond it), and gives each back in the order sent, its own
+// pixels or its own error, while the next one is already on its way.
+TEST(SandboxHelper, QueuedPicturesComeBackInOrderEachWithItsOwnPixels)
+{
+    TDecoderPool pool(1);
+    TDecoderPool::TQueue queue(pool);
+    std::vector<TQueued> files;
+    for (int i = 0; i < 6; ++i)
+        files.push_back(Queued(QStringLiteral("p%1.sbx-good").arg(i), QByteArray(1, char(0x10 * i + 1)) + char(0x10 * i + 2)));
+    files.push_back(Queued(QStringLiteral("big.sbx-big"), QByteArray(2, char(0x41))));
+    files.push_back(Queued(QStringLiteral("short.sbx-good"), QByteArray(1, '\x01'))); // the decoder's error
+    files.push_back(Queued(QStringLiteral("last.sbx-good"), QByteArrayLiteral("\x71\x72")));
+
+    ASSERT_TRUE(SendTo(queue, files[0]));
+    ASSERT_TRUE(SendTo(queue, files[1]));
+    EXPECT_FALSE(SendTo(queue, files[2])); // full
+    EXPECT_EQ(queue.Count(), 2);
+    size_t sent = 2;
+    for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(i);
+        const TOutcome o = TakeFrom(queue);
+        // Sent while the one before it is still in the queue.
+        if (sent < files.size()) {
+            ASSERT_TRUE(SendTo(queue, files[sent++]));
+        }
+        if (i < 6) {
+            ExpectPixels(o, uchar(0x10 * i + 1), uchar(0x10 * i + 2));
+        } else if (i == 6) {
+            ASSERT_TRUE(o.Ok);
+            EXPECT_EQ(o.Picture.Image.size(), QSize(600, 500));
+            EXPECT_EQ(o.Picture.Image.pixel(599, 499), qRgb(0x41, 599 & 0xff, 499 & 0xff));
+        } else if (i == 7) {
+            EXPECT_FALSE(o.Ok);
+            EXPECT_EQ(o.Message.toStdString(), "short file");
+        } else {
+            ExpectPixels(o, 0x71, 0x72);
+        }
+    }
+    EXPECT_EQ(queue.Count(), 0);
+    EXPECT_EQ(pool.HelpersStarted(), 1);
+}
+
+// A helper that fails a queued picture fails that picture alone: the one
+// sent behind it goes to the helper that replaces it. A queue given up with
+// pictures in it leaves the helper ready for the next decode.
+TEST(SandboxHelper, AFailureInAQueueFailsThatPictureOnly)
+{
+    TDecoderPool pool(1);
+    const TQueued crash = Queued(QStringLiteral("x.sbx-crash"), QByteArrayLiteral("\x10\x20"));
+    const TQueued good = Queued(QStringLiteral("y.sbx-good"), QByteArrayLiteral("\x33\x44"));
+    {
+        TDecoderPool::TQueue queue(pool);
+        ASSERT_TRUE(SendTo(queue, crash));
+        ASSERT_TRUE(SendTo(queue, good));
+        const TOutcome failed = TakeFrom(queue);
+        EXPECT_FALSE(failed.Ok);
+        EXPECT_EQ(failed.ErrorType, typeid(EInvalidGraphic).name());
+        EXPECT_TRUE(failed.Message.startsWith(QStringLiteral("Unreadable picture: the decoder crashed")))
+            << failed.Message.toStdString();
+        ExpectPixels(TakeFrom(queue), 0x33, 0x44);
+    }
+    EXPECT_EQ(pool.HelpersStarted(), 2);
+    {
+        TDecoderPool::TQueue queue(pool);
+        ASSERT_TRUE(SendTo(queue, good));
+        ASSERT_TRUE(SendTo(queue, good));
+    }
+    ExpectGood(DecodeIn(pool, QStringLiteral("z.sbx-good")));
+    EXPECT_EQ(pool.HelpersStarted(), 2);
+}
+
+// A helper killed from outside while a queue holds a picture it had: the
+// picture sent next finds it ended, and its successor gets both, in order.
+TEST(SandboxHelper, AHelperKilledWhileAQueueHoldsAPictureIsReplacedForIt)
+{
+    TDecoderPool pool(1);
+    const TQueued first = Queued(QStringLiteral("a.sbx-good"), QByteArrayLiteral("\x51\x52"));
+    const TQueued second = Queued(QStringLiteral("b.sbx-good"), QByteArrayLiteral("\x61\x62"));
+    TDecoderPool::TQueue queue(pool);
+    ASSERT_TRUE(SendTo(queue, first));
+    const pid_t helper = pool.HelperPids().front();
+    ::kill(helper, SIGKILL);
+    for (int i = 0; i < 500; ++i) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(helper));
+        if (stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z "))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(SendTo(queue, second));
+    ExpectPixels(TakeFrom(queue), 0x51, 0x52);
+    ExpectPixels(TakeFrom(queue), 0x61, 0x62);
+    EXPECT_EQ(pool.HelpersStarted(), 2);
+}
+
 // As many helpers as decoding threads, started once and then reused.
 TEST(SandboxHelper, HelpersAreReused)
 {
@@ -388,12 +531,13 @@ struct TLoad
     QString Message;
 };
 
-TLoad Load(const QString &path, QSize within)
+// What load loads into a new container.
+TLoad Loaded(const std::function<void(TPicture &)> &load)
 {
     TLoad l;
     TPicture picture;
     try {
-        picture.LoadFromFile(path, within);
+        load(picture);
         l.Ok = true;
         l.Width = picture.Width();
         l.Height = picture.Height();
@@ -406,6 +550,35 @@ TLoad Load(const QString &path, QSize within)
     return l;
 }
 
+TLoad Load(const QString &path, QSize within)
+{
+    return Loaded([&](TPicture &picture) { picture.LoadFromFile(path, within); });
+}
+
+// Every sample and every picture fixture, sorted.
+QStringList SamplesAndFixtures()
+{
+    QStringList files;
+    for (const QString &folder : {SamplesDir(), FixturesDir() + QStringLiteral("/graphics")}) {
+        QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+    }
+    files.sort();
+    return files;
+}
+
+void ExpectSame(const TLoad &a, const TLoad &b)
+{
+    ASSERT_EQ(a.Ok, b.Ok) << a.Message.toStdString() << " / " << b.Message.toStdString();
+    EXPECT_EQ(a.ErrorType, b.ErrorType);
+    EXPECT_EQ(a.Message.toStdString(), b.Message.toStdString());
+    EXPECT_EQ(a.Width, b.Width);
+    EXPECT_EQ(a.Height, b.Height);
+    EXPECT_EQ(a.Image.format(), b.Image.format());
+    EXPECT_TRUE(a.Image == b.Image);
+}
+
 } // namespace
 
 // Every sample and every damaged or unusual fixture gives the same picture,
@@ -413,13 +586,7 @@ TLoad Load(const QString &path, QSize within)
 TEST(SandboxedContainer, SameOutcomeAsInProcess)
 {
     ASSERT_FALSE(InProcessDecoding());
-    QStringList files;
-    for (const QString &dir : {SamplesDir(), FixturesDir() + QStringLiteral("/graphics")}) {
-        QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files << it.next();
-    }
-    files.sort();
+    const QStringList files = SamplesAndFixtures();
     ASSERT_GT(files.size(), 40);
     int decoded = 0;
     for (const QString &file : files) {
@@ -433,13 +600,7 @@ TEST(SandboxedContainer, SameOutcomeAsInProcess)
                 ScopedInProcess local;
                 inProcess = Load(file, within);
             }
-            ASSERT_EQ(sandboxed.Ok, inProcess.Ok) << sandboxed.Message.toStdString() << " / " << inProcess.Message.toStdString();
-            EXPECT_EQ(sandboxed.ErrorType, inProcess.ErrorType);
-            EXPECT_EQ(sandboxed.Message.toStdString(), inProcess.Message.toStdString());
-            EXPECT_EQ(sandboxed.Width, inProcess.Width);
-            EXPECT_EQ(sandboxed.Height, inProcess.Height);
-            EXPECT_EQ(sandboxed.Image.format(), inProcess.Image.format());
-            EXPECT_TRUE(sandboxed.Image == inProcess.Image);
+            ExpectSame(sandboxed, inProcess);
             decoded += sandboxed.Ok;
         }
     }
@@ -511,10 +672,73 @@ TEST(SandboxedContainer, AFailedHelperFailsTheLoadWithTheDecodersErrorClass)
     }
 }
 
-// Threads handing pictures to the helpers wait for them: the program loads
-// two pictures a core at once then, one a core when it decodes in-process,
-// and the pool has a helper for every loading thread.
-TEST(SandboxedContainer, TwoLoadsACoreWhenTheHelpersDecode)
+// Pictures loaded through a queue, one ahead as the grid loads them, are
+// what LoadFromFile loads, errors included: sandboxed and in the program,
+// for every sample and fixture, a missing file, an unknown extension and a
+// decoder that runs in the program.
+TEST(SandboxedContainer, AQueueLoadsWhatLoadFromFileLoads)
+{
+    class TLocal : public TGraphicClone<TLocal>
+    {
+    public:
+        void LoadFromFile(const TPictureFile &, QSize) override
+        {
+            QImage image(5, 4, QImage::Format_RGB32);
+            image.fill(Qt::blue);
+            SetImage(image);
+        }
+    };
+    TPicture::RegisterFileFormat(QStringLiteral("sbxlocal"), QString(), [] { return std::make_unique<TLocal>(); });
+    QTemporaryDir dir;
+    WriteBytes(dir.filePath(QStringLiteral("a.sbxlocal")), QByteArrayLiteral("x"));
+    QStringList files = SamplesAndFixtures();
+    files << dir.filePath(QStringLiteral("missing.jpg")) << dir.filePath(QStringLiteral("a.sbxlocal"))
+          << dir.filePath(QStringLiteral("a.unknown")) << dir.path() + QStringLiteral("/.jpg");
+
+    for (const bool inProcess : {false, true}) {
+        std::unique_ptr<ScopedInProcess> local(inProcess ? new ScopedInProcess : nullptr);
+        TPictureQueue queue;
+        int next = 0;
+        const auto add = [&] {
+            if (next < files.size())
+                queue.Add(files.at(next++), QSize(159, 159));
+        };
+        add();
+        for (const QString &file : files) {
+            SCOPED_TRACE(file.toStdString() + (inProcess ? " in the program" : " sandboxed"));
+            add();
+            const TLoad queued = Loaded([&](TPicture &picture) { queue.Take(picture); });
+            ExpectSame(queued, Load(file, QSize(159, 159)));
+        }
+        EXPECT_TRUE(queue.Empty());
+    }
+    TPicture::UnregisterFileFormat(QStringLiteral("sbxlocal"));
+}
+
+// A picture that cannot be opened, or that another decoder reads, holds
+// none of those behind it back from the helpers.
+TEST(SandboxedContainer, AQueueHandsOverPastFilesItCannotHandOver)
+{
+    QTemporaryDir dir;
+    TPictureQueue queue;
+    queue.Add(dir.filePath(QStringLiteral("missing.jpg")));
+    queue.Add(dir.filePath(QStringLiteral("a.unknown")));
+    queue.Add(SamplesDir() + QStringLiteral("/paysage.jpg"));
+    queue.Add(SamplesDir() + QStringLiteral("/etoile.gif"));
+    EXPECT_EQ(queue.Handed(), 2);
+    for (int i = 0; i < 2; ++i) {
+        TPicture picture;
+        EXPECT_ANY_THROW(queue.Take(picture));
+    }
+    TPicture picture;
+    queue.Take(picture);
+    EXPECT_GT(picture.Width(), 0);
+    queue.Add(SamplesDir() + QStringLiteral("/disques.png"));
+    EXPECT_EQ(queue.Handed(), 2);
+}
+
+// One loading thread a core, sandboxed or not, and a helper for each.
+TEST(SandboxedContainer, OneLoadACore)
 {
     const int cores = std::max(1, QThread::idealThreadCount());
     EXPECT_EQ(ParallelLoads(), cores * HelperLoadsPerCore);
