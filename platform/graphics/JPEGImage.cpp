@@ -93,7 +93,8 @@ struct BlockSource
     int fd = -1;
     qint64 offset = 0;
     // Not cleared when made (a block of the file is read into it before any
-    // byte of it is used): clearing it took 1 % of a small picture's decode.
+    // byte of it is used): clearing it cost some 0.4 % of the processor time
+    // of a folder of small pictures.
     std::unique_ptr<JOCTET[]> buffer;
     size_t bufferSize = 0;
     bool startOfFile = true;
