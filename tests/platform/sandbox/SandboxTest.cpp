@@ -87,6 +87,19 @@ void ExpectGood(const TOutcome &o)
     EXPECT_EQ(o.Picture.Image.pixel(1, 0), qRgb(0x20, 0x20, 0x20));
 }
 
+// Kills a helper and returns once it has ended (a zombie the pool has not
+// reaped yet), or after 5 s.
+void KillAndWaitForItsEnd(pid_t helper)
+{
+    ::kill(helper, SIGKILL);
+    for (int i = 0; i < 500; ++i) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(helper));
+        if (stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z "))
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 void ExpectFault(const TOutcome &o, const QString &text)
 {
     EXPECT_FALSE(o.Ok);
@@ -286,14 +299,7 @@ TEST(SandboxHelper, HelperKilledFromOutsideDuringADecode)
 
     // Killed while idle: the next file does not pay for it. (Once it has
     // ended: a helper that is still going down takes the request with it.)
-    const pid_t idle = pool.HelperPids().front();
-    ::kill(idle, SIGKILL);
-    for (int i = 0; i < 500; ++i) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(idle));
-        if (stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z "))
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    KillAndWaitForItsEnd(pool.HelperPids().front());
     ExpectGood(DecodeIn(pool, QStringLiteral("after-idle.sbx-good")));
 }
 
@@ -453,14 +459,7 @@ TEST(SandboxHelper, AHelperKilledWhileAQueueHoldsAPictureIsReplacedForIt)
     const TQueued second = Queued(QStringLiteral("b.sbx-good"), QByteArrayLiteral("\x61\x62"));
     TDecoderPool::TQueue queue(pool);
     ASSERT_TRUE(SendTo(queue, first));
-    const pid_t helper = pool.HelperPids().front();
-    ::kill(helper, SIGKILL);
-    for (int i = 0; i < 500; ++i) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(helper));
-        if (stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z "))
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    KillAndWaitForItsEnd(pool.HelperPids().front());
     ASSERT_TRUE(SendTo(queue, second));
     ExpectPixels(TakeFrom(queue), 0x51, 0x52);
     ExpectPixels(TakeFrom(queue), 0x61, 0x62);
