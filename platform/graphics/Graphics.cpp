@@ -256,13 +256,22 @@ void TPicture::LoadFromFile(const QString &fileName, QSize shownWithin)
 
 void TPicture::Load(const Factory &factory, bool standard, const TPictureFile &file, QSize shownWithin)
 {
-    std::unique_ptr<TGraphic> graphic = factory();
     const TDecodeRoute route = standard ? Route.load() : nullptr;
     TDecodedPixels decoded;
-    if (route && route(file, shownWithin, decoded))
-        graphic->SetImage(std::move(decoded.Image), decoded.Width, decoded.Height);
-    else
-        graphic->LoadFromFile(file, shownWithin);
+    if (route && route(file, shownWithin, decoded)) {
+        SetDecoded(factory, std::move(decoded));
+        return;
+    }
+    std::unique_ptr<TGraphic> graphic = factory();
+    graphic->LoadFromFile(file, shownWithin);
+    FGraphic = std::move(graphic);
+    Changed();
+}
+
+void TPicture::SetDecoded(const Factory &factory, TDecodedPixels decoded)
+{
+    std::unique_ptr<TGraphic> graphic = factory();
+    graphic->SetImage(std::move(decoded.Image), decoded.Width, decoded.Height);
     FGraphic = std::move(graphic);
     Changed();
 }
@@ -350,10 +359,7 @@ void TPictureQueue::Take(TPicture &picture)
     }
     TDecodedPixels decoded;
     FQueue->Take(file, decoded);
-    std::unique_ptr<TGraphic> graphic = entry.Factory();
-    graphic->SetImage(std::move(decoded.Image), decoded.Width, decoded.Height);
-    picture.FGraphic = std::move(graphic);
-    picture.Changed();
+    picture.SetDecoded(entry.Factory, std::move(decoded));
 }
 
 void TPicture::Assign(const TPicture &other)

@@ -122,8 +122,7 @@ public:
     void Draw(QPainter &painter, int x, int y) const;
 
 protected:
-    friend class TPicture;      // set the pixels of a picture decoded elsewhere (TDecodeRoute)
-    friend class TPictureQueue; // (TDecodeQueue)
+    friend class TPicture; // sets the pixels of a picture decoded elsewhere (TDecodeRoute)
     // Sets pixels and full size together.
     void SetImage(QImage image, int fullWidth, int fullHeight);
     void SetImage(QImage image) { const QSize s = image.size(); SetImage(std::move(image), s.width(), s.height()); }
@@ -159,6 +158,8 @@ public:
     // The pixels to draw on. Changing their size through this is not allowed.
     QImage &Canvas() { return FImage; }
 };
+
+struct TDecodedPixels;
 
 // ---------------------------------------------------------------------------
 // The picture container.
@@ -210,6 +211,8 @@ private:
     // Decodes the open file with the factory's decoder, through the decode
     // route when it is one of the program's own (standard).
     void Load(const Factory &factory, bool standard, const TPictureFile &file, QSize shownWithin);
+    // Holds pixels decoded elsewhere, in a graphic of the factory's class.
+    void SetDecoded(const Factory &factory, TDecodedPixels decoded);
     void Changed();
     std::unique_ptr<TGraphic> FGraphic;
 };

@@ -406,22 +406,6 @@ std::chrono::milliseconds TDecoderPool::TimeLimit() const
     return FTimeLimit;
 }
 
-bool TDecoderPool::SendRequest(Helper &helper, const TRequest &request, int fd, TFault &fault, int &signal)
-{
-    // A helper that ended while it waited (killed from outside) is replaced
-    // once before the picture counts as failed.
-    const QByteArray bytes = EncodeRequest(request);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (helper.Pid < 0 && !Start(helper, fault, signal))
-            return false;
-        if (SendPacket(helper.Socket, bytes, fd))
-            return true;
-        Stop(helper, signal);
-    }
-    fault = TFault::NotStarted;
-    return false;
-}
-
 TDecoded TDecoderPool::ReceiveReply(Helper &helper, quint64 serial, int slot, TFaultStyle style)
 {
     int signal = 0;
@@ -472,24 +456,6 @@ TDecoded TDecoderPool::ReceiveReply(Helper &helper, quint64 serial, int slot, TF
         return fail(TFault::Malformed);
     }
     return decoded;
-}
-
-TDecoded TDecoderPool::Decode(int fd, qint64 size, const QString &name, QSize shownWithin, TFaultStyle style)
-{
-    Helper *helper = Acquire();
-    struct Releaser
-    {
-        TDecoderPool *Pool;
-        Helper *H;
-        ~Releaser() { Pool->Release(H); }
-    } releaser{this, helper};
-
-    TFault fault = TFault::NotStarted;
-    int signal = 0;
-    const quint64 serial = ++FSerial;
-    if (!SendRequest(*helper, TRequest{name, size, shownWithin, serial, 0}, fd, fault, signal))
-        Raise(style.ErrorClass, FaultText(TFault::NotStarted, 0, style.French));
-    return ReceiveReply(*helper, serial, 0, style);
 }
 
 // --------------------------------------------------------------------------- TQueue
@@ -586,6 +552,16 @@ void TDecoderPool::TQueue::ReleaseWhenEmpty()
         FPool.Release(FHelper);
         FHelper = nullptr;
     }
+}
+
+// --------------------------------------------------------------------------- one picture
+
+TDecoded TDecoderPool::Decode(int fd, qint64 size, const QString &name, QSize shownWithin, TFaultStyle style)
+{
+    TQueue queue(*this);
+    if (!queue.Send(fd, size, name, shownWithin))
+        Raise(style.ErrorClass, FaultText(TFault::NotStarted, 0, style.French));
+    return queue.Take(style);
 }
 
 } // namespace Sandbox

@@ -141,9 +141,6 @@ private:
     void Release(Helper *helper);
     // Starts the helper; false with fault set when it could not.
     bool Start(Helper &helper, TFault &fault, int &signal);
-    // Sends one request to the helper, starting it first when it is not
-    // running, and once more when it had ended; false when it could not.
-    bool SendRequest(Helper &helper, const TRequest &request, int fd, TFault &fault, int &signal);
     // The reply to the request of that serial, with its pixels out of that
     // slot; throws as Decode does, the helper stopped when it failed.
     TDecoded ReceiveReply(Helper &helper, quint64 serial, int slot, TFaultStyle style);
