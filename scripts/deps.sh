@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins
   libgtest-dev libgmock-dev libbenchmark-dev
   libjpeg62-turbo-dev libjpeg-turbo-progs libpng-dev zlib1g-dev libgif-dev
-  libtiff-dev libexif-dev libmagickcore-6.q16-dev
+  libtiff-dev libexif-dev libmagickcore-6.q16-dev liblcms2-dev
   libseccomp-dev
   imagemagick graphicsmagick
   xvfb xdotool x11-utils openbox libxcb1-dev

@@ -81,6 +81,15 @@ QImage FinishPixels(QImage image);
 // structure alone (as Photoshop's image resources hold it); 1 when it gives
 // none.
 int ExifOrientation(const uchar *data, size_t size);
+// What the program reads of an EXIF block (as ExifOrientation takes it): the
+// orientation (1..8), and whether it names the picture's colours Adobe RGB
+// (1998) by the camera file rule.
+struct TExifFacts
+{
+    int Orientation = 1;
+    bool AdobeRGB = false;
+};
+TExifFacts ReadExif(const uchar *data, size_t size);
 
 // EXIF / TIFF orientation (1 = upright ... 8). Values outside 1..8 count as 1.
 bool OrientationSwapsSides(int orientation);

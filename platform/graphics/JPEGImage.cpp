@@ -8,12 +8,14 @@
 // setjmp and a longjmp.
 #include "platform/graphics/JPEGImage.h"
 
+#include "platform/graphics/ColourProfile.h"
 #include "platform/graphics/DecodeSupport.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -146,12 +148,31 @@ void SkipInputData(j_decompress_ptr cinfo, long count)
 
 void TermSource(j_decompress_ptr) {}
 
-int JpegOrientation(j_decompress_ptr cinfo)
+TExifFacts JpegExif(j_decompress_ptr cinfo)
 {
     for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next)
         if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0)
-            return ExifOrientation(m->data, m->data_length);
-    return 1;
+            return ReadExif(m->data, m->data_length);
+    return {};
+}
+
+// The conversion of the picture's colours into sRGB: by its ICC profile (the
+// APP2 "ICC_PROFILE" markers, put together by libjpeg in their sequence
+// order), else for an RGB picture by the EXIF camera file rule; null for a
+// picture in sRGB or one whose profile is ignored.
+TColourConversionPtr JpegConversion(j_decompress_ptr cinfo, bool adobeRGB, TColourLayout layout)
+{
+    JOCTET *icc = nullptr;
+    unsigned int iccSize = 0;
+    if (jpeg_read_icc_profile(cinfo, &icc, &iccSize) && icc) {
+        TColourConversionPtr conversion = ConversionFromIcc(
+            QByteArrayView(reinterpret_cast<const char *>(icc), qsizetype(iccSize)), layout);
+        std::free(icc);
+        return conversion;
+    }
+    if (adobeRGB && layout == TColourLayout::Rgb)
+        return AdobeRGBConversion(layout);
+    return nullptr;
 }
 
 // Everything the decoding touches lives here, created before the setjmp.
@@ -167,6 +188,7 @@ struct Decoder
     bool created = false;
     int orientation = 1;
     int scale = 1;
+    TColourConversionPtr conversion;
     JDIMENSION fullWidth = 0, fullHeight = 0;
 
     ~Decoder()
@@ -237,6 +259,7 @@ void TJPEGImage::LoadFromFile(const TPictureFile &file, QSize shownWithin)
         d->source.pub.next_input_byte = nullptr;
         cinfo.src = &d->source.pub;
         jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
+        jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF); // ICC profiles
         jpeg_read_header(&cinfo, TRUE);
 
         d->fullWidth = cinfo.image_width;
@@ -252,13 +275,20 @@ void TJPEGImage::LoadFromFile(const TPictureFile &file, QSize shownWithin)
             // keep it busy with hundreds of megapixels.
             outcome = TooLittleData;
         } else {
-            d->orientation = JpegOrientation(&cinfo);
+            const TExifFacts exif = JpegExif(&cinfo);
+            d->orientation = exif.Orientation;
             const QSize upright = UprightSize(QSize(int(cinfo.image_width), int(cinfo.image_height)), d->orientation);
             d->scale = TJPEGImage::ScaleDenominator(upright, shownWithin);
             cinfo.scale_num = 1;
             cinfo.scale_denom = unsigned(d->scale);
 
             const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+            // Adobe writes CMYK inverted.
+            const bool inverted = cinfo.saw_Adobe_marker;
+            const TColourLayout layout = cmyk ? (inverted ? TColourLayout::Cmyk8Inverted : TColourLayout::Cmyk8)
+                                         : cinfo.jpeg_color_space == JCS_GRAYSCALE ? TColourLayout::GreyInRgb
+                                                                                   : TColourLayout::Rgb;
+            d->conversion = JpegConversion(&cinfo, exif.AdobeRGB, layout);
             if (cmyk)
                 cinfo.out_color_space = JCS_CMYK;
             else
@@ -272,8 +302,6 @@ void TJPEGImage::LoadFromFile(const TPictureFile &file, QSize shownWithin)
             }
             if (cmyk)
                 d->cmykLine.resize(size_t(cinfo.output_width) * 4);
-            // Adobe writes CMYK inverted.
-            const bool inverted = cinfo.saw_Adobe_marker;
             while (cinfo.output_scanline < cinfo.output_height) {
                 const int y = int(cinfo.output_scanline);
                 if (!cmyk) {
@@ -284,6 +312,10 @@ void TJPEGImage::LoadFromFile(const TPictureFile &file, QSize shownWithin)
                 JSAMPROW row = d->cmykLine.data();
                 jpeg_read_scanlines(&cinfo, &row, 1);
                 QRgb *out = reinterpret_cast<QRgb *>(d->image.scanLine(y));
+                if (d->conversion) {
+                    ConvertRow(*d->conversion, row, out, int(cinfo.output_width));
+                    continue;
+                }
                 for (JDIMENSION x = 0; x < cinfo.output_width; ++x) {
                     int c = row[4 * x], m = row[4 * x + 1], yy = row[4 * x + 2], k = row[4 * x + 3];
                     if (!inverted) {
@@ -310,6 +342,9 @@ void TJPEGImage::LoadFromFile(const TPictureFile &file, QSize shownWithin)
     if (outcome != Decoded)
         ThrowCode(d->err.code);
 
+    // At the size decoded: after a reduced decode, far fewer pixels. (CMYK
+    // was converted row by row above.)
+    ConvertPixels(d->conversion.get(), d->image);
     const QSize full = UprightSize(QSize(int(d->fullWidth), int(d->fullHeight)), d->orientation);
     QImage upright = Upright(std::move(d->image), d->orientation);
     FScale = d->scale;

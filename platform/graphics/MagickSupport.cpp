@@ -19,6 +19,7 @@
 // callers decoding several files at once.
 #include "platform/graphics/MagickSupport.h"
 
+#include "platform/graphics/ColourProfile.h"
 #include "platform/graphics/DecodeSupport.h"
 #include "platform/graphics/Graphics.h"
 
@@ -29,6 +30,7 @@
 #include <cstring>
 #include <string>
 #include <mutex>
+#include <vector>
 
 namespace GraphicsDetail {
 
@@ -105,6 +107,49 @@ QString Reason(const ExceptionInfo *exception)
     throw EInvalidGraphic(QStringLiteral("Invalid %1 file: %2.").arg(QString::fromLatin1(request.kind), why));
 }
 
+// The conversion into sRGB of the coder's pixels by the ICC profile it found
+// in the file (a Photoshop file's image resource 1039), for the colour space
+// they are in; null when there is none or it does not fit.
+TColourConversionPtr MagickConversion(const Image *image, TColourLayout layout)
+{
+    const StringInfo *icc = GetImageProfile(image, "icc");
+    if (!icc)
+        return nullptr;
+    return ConversionFromIcc(QByteArrayView(reinterpret_cast<const char *>(GetStringInfoDatum(icc)),
+                                            qsizetype(GetStringInfoLength(icc))),
+                             layout);
+}
+
+// An opaque CMYK picture through its profile: the inks exported as they are
+// (0 = no ink) and converted a row at a time. False when it cannot be read
+// so (the caller then lets MagickCore make RGB of it).
+bool ReadCmykThroughProfile(Image *image, const TColourConversion &conversion, QImage &pixels,
+                            ExceptionInfo *exception)
+{
+    const size_t width = image->columns;
+    std::vector<uchar> inks(width * 4);
+    for (size_t y = 0; y < image->rows; ++y) {
+        if (!ExportImagePixels(image, 0, ssize_t(y), width, 1, "CMYK", CharPixel, inks.data(), exception))
+            return false;
+        ConvertRow(conversion, inks.data(), reinterpret_cast<QRgb *>(pixels.scanLine(int(y))), int(width));
+    }
+    pixels.reinterpretAsFormat(QImage::Format_RGB32);
+    return true;
+}
+
+// The coders give the rows as stored and say in `orientation' how they lie
+// (a Targa's origin, for one); the values are EXIF's. Some keep the file's
+// EXIF block as a profile without reading its orientation (Photoshop's image
+// resources): it is read here.
+int Orientation(const Image *image, const MagickRequest &request)
+{
+    int orientation = request.orientation ? request.orientation : int(image->orientation);
+    if (orientation == UndefinedOrientation)
+        if (const StringInfo *exif = GetImageProfile(image, "exif"))
+            orientation = ExifOrientation(GetStringInfoDatum(exif), GetStringInfoLength(exif));
+    return orientation;
+}
+
 } // namespace
 
 QImage ReadWithMagick(const TPictureFile &file, const MagickRequest &request)
@@ -156,14 +201,28 @@ QImage ReadWithMagick(const TPictureFile &file, const MagickRequest &request)
     const qint64 width = qint64(image->columns), height = qint64(image->rows);
     if (!SizeAllowed(width, height))
         throw EInvalidGraphic(TooLargeText(width, height));
+    QImage pixels(int(width), int(height), QImage::Format_ARGB32);
+    if (pixels.isNull())
+        Fail(request, QStringLiteral("out of memory"));
+    // The file's profile, for the pixels' colour space as the coder gives
+    // them (grey is exported as three equal channels).
+    TColourConversionPtr conversion;
+    const bool grey = image->colorspace == GRAYColorspace || image->colorspace == LinearGRAYColorspace;
+    if (!request.storedColours) {
+        if (image->colorspace == CMYKColorspace && image->matte == MagickFalse) {
+            if (TColourConversionPtr cmyk = MagickConversion(image, TColourLayout::Cmyk8)) {
+                if (ReadCmykThroughProfile(image, *cmyk, pixels, s.exception))
+                    return FinishPixels(Upright(std::move(pixels), Orientation(image, request)));
+                ClearMagickException(s.exception);
+            }
+        } else if (grey || image->colorspace == sRGBColorspace || image->colorspace == RGBColorspace) {
+            conversion = MagickConversion(image, grey ? TColourLayout::GreyInRgb : TColourLayout::Rgb);
+        }
+    }
     if (request.storedColours)
         image->colorspace = sRGBColorspace;
     else if (image->colorspace != sRGBColorspace && image->colorspace != RGBColorspace)
         TransformImageColorspace(image, sRGBColorspace);
-
-    QImage pixels(int(width), int(height), QImage::Format_ARGB32);
-    if (pixels.isNull())
-        Fail(request, QStringLiteral("out of memory"));
     // QImage's 32-bit pixels are B, G, R, A bytes in memory on a
     // little-endian machine, A, R, G, B on a big-endian one. A picture
     // without alpha (matte) has no alpha values in MagickCore's pixels:
@@ -181,15 +240,8 @@ QImage ReadWithMagick(const TPictureFile &file, const MagickRequest &request)
             p[i] |= 0xff000000u;
         pixels.reinterpretAsFormat(QImage::Format_RGB32);
     }
-    // The coders give the rows as stored and say in `orientation' how they
-    // lie (a Targa's origin, for one); the values are EXIF's. Some keep the
-    // file's EXIF block as a profile without reading its orientation
-    // (Photoshop's image resources): it is read here.
-    int orientation = request.orientation ? request.orientation : int(image->orientation);
-    if (orientation == UndefinedOrientation)
-        if (const StringInfo *exif = GetImageProfile(image, "exif"))
-            orientation = ExifOrientation(GetStringInfoDatum(exif), GetStringInfoLength(exif));
-    return FinishPixels(Upright(std::move(pixels), orientation));
+    ConvertPixels(conversion.get(), pixels);
+    return FinishPixels(Upright(std::move(pixels), Orientation(image, request)));
 }
 
 } // namespace GraphicsDetail

@@ -5,11 +5,13 @@
 // object with a destructor lives between the setjmp and a longjmp.
 #include "platform/graphics/PNGObject.h"
 
+#include "platform/graphics/ColourProfile.h"
 #include "platform/graphics/DecodeSupport.h"
 
 #include <png.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +29,7 @@ struct Decoder
     char message[256] = {};
     QImage image;
     png_uint_32 width = 0, height = 0;
+    TColourConversionPtr conversion;
 
     ~Decoder() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
 };
@@ -77,6 +80,37 @@ bool DataCanHold(png_uint_32 width, png_uint_32 height, int bitsPerPixel, qint64
     return GraphicsDetail::DataCanHold(qint64(width) * height, fileSize, pixelsPerByte);
 }
 
+// The conversion of the picture's colours into sRGB, from what its chunks
+// say of them: an iCCP profile; sRGB; else gAMA, with cHRM or sRGB's
+// primaries, except that the gamma of sRGB (1/2.2) with sRGB's primaries or
+// none is taken as sRGB. Null for an sRGB picture, one with none of these
+// chunks, or one whose profile is ignored.
+TColourConversionPtr PngConversion(png_structp png, png_infop info, TColourLayout layout)
+{
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 profileSize = 0;
+    if (png_get_valid(png, info, PNG_INFO_iCCP)
+        && png_get_iCCP(png, info, &name, &compression, &profile, &profileSize) && profile)
+        return ConversionFromIcc(QByteArrayView(reinterpret_cast<const char *>(profile), qsizetype(profileSize)),
+                                 layout);
+    if (png_get_valid(png, info, PNG_INFO_sRGB) || !png_get_valid(png, info, PNG_INFO_gAMA))
+        return nullptr;
+    png_fixed_point gamma = 0;
+    if (!png_get_gAMA_fixed(png, info, &gamma) || gamma <= 0)
+        return nullptr;
+    TPrimaries primaries = SRGBPrimaries;
+    png_fixed_point c[8] = {};
+    const bool chrm = png_get_valid(png, info, PNG_INFO_cHRM)
+                      && png_get_cHRM_fixed(png, info, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6], &c[7]);
+    if (chrm)
+        primaries = {c[0] / 1e5, c[1] / 1e5, c[2] / 1e5, c[3] / 1e5, c[4] / 1e5, c[5] / 1e5, c[6] / 1e5, c[7] / 1e5};
+    if (std::abs(gamma - 45455) <= 5 && (!chrm || SameAsSRGB(primaries)))
+        return nullptr;
+    return ConversionFromPrimaries(primaries, 1e5 / double(gamma), layout);
+}
+
 void Read(png_structp png, png_bytep out, png_size_t length)
 {
     auto *d = static_cast<Decoder *>(png_get_io_ptr(png));
@@ -110,11 +144,15 @@ void TPNGObject::LoadFromFile(const TPictureFile &file, QSize)
         png_infop info = d->info;
         png_set_read_fn(png, d.get(), Read);
         // Only the chunks the picture is made of are read (IHDR, PLTE, tRNS,
-        // IDAT, IEND): the others (texts, profiles, suggested palettes ...)
-        // are skipped unread, so libpng's handlers of those, which buffer
-        // and expand a chunk as long as its header says, never see a hostile
-        // file. Whatever is still buffered stays under this size.
+        // IDAT, IEND) and those that say what its colours are (iCCP, sRGB,
+        // gAMA, cHRM): the others (texts, suggested palettes ...) are skipped
+        // unread, so libpng's handlers of those, which buffer and expand a
+        // chunk as long as its header says, never see a hostile file.
+        // Whatever is buffered stays under this size (libpng inflates an
+        // iCCP profile within it, and drops one it finds unsound).
+        static const png_byte colourChunks[] = "iCCP\0sRGB\0gAMA\0cHRM";
         png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+        png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, colourChunks, 4);
         png_set_chunk_malloc_max(png, MaxChunkBytes);
         png_set_sig_bytes(png, 8);
         png_read_info(png, info);
@@ -128,6 +166,8 @@ void TPNGObject::LoadFromFile(const TPictureFile &file, QSize)
         } else {
             const int colorType = png_get_color_type(png, info);
             const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
+            d->conversion = PngConversion(
+                png, info, (colorType & PNG_COLOR_MASK_COLOR) ? TColourLayout::Rgb : TColourLayout::GreyInRgb);
             png_set_expand(png);     // palette to RGB, tRNS to alpha, low gray depths to 8 bits
             png_set_scale_16(png);
             if (!(colorType & PNG_COLOR_MASK_COLOR))
@@ -165,5 +205,6 @@ void TPNGObject::LoadFromFile(const TPictureFile &file, QSize)
         throw EPNGError(TooLittleDataText(d->width, d->height, file.Size));
     if (outcome != Decoded)
         throw EPNGError(QString::fromLatin1(d->message));
+    ConvertPixels(d->conversion.get(), d->image);
     SetImage(FinishPixels(std::move(d->image)));
 }

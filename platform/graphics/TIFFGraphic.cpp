@@ -6,6 +6,7 @@
 // threads neither share nor overwrite each other's messages.
 #include "platform/graphics/TIFFGraphic.h"
 
+#include "platform/graphics/ColourProfile.h"
 #include "platform/graphics/DecodeSupport.h"
 
 #include "platform/system/FileName.h"
@@ -151,9 +152,13 @@ QImage ReadByScanline(TIFF *tif, uint32_t width, uint32_t height, const Messages
     return image;
 }
 
-// A strip-organised, interleaved CMYK picture of 16 bits a sample (an extra
-// alpha sample is ignored); a null image when the file is not one.
-QImage ReadCmyk16(TIFF *tif, uint32_t width, uint32_t height, const Messages &messages)
+// A strip-organised, interleaved CMYK picture of 8 or 16 bits a sample (an
+// extra alpha sample is ignored), through its profile's conversion where it
+// has one (cmyk8 and cmyk16, for each depth); a null image when the file is
+// not one. Without a conversion, only 16-bit pictures are taken (libtiff's
+// RGBA interface reads the others).
+QImage ReadCmyk(TIFF *tif, uint32_t width, uint32_t height, const Messages &messages,
+                const TColourConversion *cmyk8, const TColourConversion *cmyk16)
 {
     uint16_t photometric = 0, bits = 0, samples = 0, planar = PLANARCONFIG_CONTIG, inkset = INKSET_CMYK;
     TIFFGetFieldDefaulted(tif, TIFFTAG_PHOTOMETRIC, &photometric);
@@ -161,11 +166,22 @@ QImage ReadCmyk16(TIFF *tif, uint32_t width, uint32_t height, const Messages &me
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
     TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inkset);
-    if (photometric != PHOTOMETRIC_SEPARATED || bits != 16 || samples < 4 || samples > 5
+    const TColourConversion *conversion = bits == 8 ? cmyk8 : bits == 16 ? cmyk16 : nullptr;
+    if (photometric != PHOTOMETRIC_SEPARATED || (bits != 16 && !conversion) || samples < 4 || samples > 5
         || planar != PLANARCONFIG_CONTIG || inkset != INKSET_CMYK || TIFFIsTiled(tif))
         return QImage();
-    return ReadByScanline(tif, width, height, messages, tmsize_t(width) * samples * 2,
+    const size_t sampleBytes = bits / 8;
+    std::vector<uint8_t> inks(conversion ? size_t(width) * 4 * sampleBytes : 0);
+    return ReadByScanline(tif, width, height, messages, tmsize_t(width) * samples * tmsize_t(sampleBytes),
                           [&](const uint8_t *bytes, QRgb *out) {
+        if (conversion) {
+            // The four inks of each pixel together, for lcms2.
+            for (uint32_t x = 0; x < width; ++x)
+                std::memcpy(&inks[size_t(x) * 4 * sampleBytes], bytes + size_t(x) * samples * sampleBytes,
+                            4 * sampleBytes);
+            ConvertRow(*conversion, inks.data(), out, int(width));
+            return;
+        }
         for (uint32_t x = 0; x < width; ++x) {
             uint16_t p[4];
             std::memcpy(p, bytes + size_t(x) * samples * 2, sizeof p);
@@ -173,6 +189,37 @@ QImage ReadCmyk16(TIFF *tif, uint32_t width, uint32_t height, const Messages &me
             out[x] = qRgb((255 - (p[0] >> 8)) * k / 255, (255 - (p[1] >> 8)) * k / 255, (255 - (p[2] >> 8)) * k / 255);
         }
     });
+}
+
+// The file's ICC profile (tag 34675), empty when it has none.
+QByteArrayView IccProfile(TIFF *tif)
+{
+    uint32_t size = 0;
+    const void *data = nullptr;
+    if (!TIFFGetField(tif, TIFFTAG_ICCPROFILE, &size, &data) || !data)
+        return {};
+    return QByteArrayView(static_cast<const char *>(data), qsizetype(size));
+}
+
+// The layout of the pixels the RGBA interface gives, for the file's profile:
+// RGB, grey or (converted by libtiff without it) CMYK; false for others.
+bool RgbaLayout(TIFF *tif, TColourLayout *layout)
+{
+    uint16_t photometric = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    switch (photometric) {
+    case PHOTOMETRIC_RGB:
+    case PHOTOMETRIC_YCBCR:
+    case PHOTOMETRIC_PALETTE:
+        *layout = TColourLayout::Rgb;
+        return true;
+    case PHOTOMETRIC_MINISBLACK:
+    case PHOTOMETRIC_MINISWHITE:
+        *layout = TColourLayout::GreyInRgb;
+        return true;
+    default:
+        return false;
+    }
 }
 
 // A strip-organised grey picture of a depth libtiff's RGBA interface does
@@ -332,15 +379,31 @@ void TTIFFGraphic::LoadFromFile(const TPictureFile &file, QSize)
     if (!DataPlausible(tif, width, height, file.Size, &coded))
         Fail(WithReason("Invalid TIFF file", TooLittleDataText(width, height, coded).toLatin1().constData()));
 
+    // The colours' profile: CMYK pictures that have one are read here, as
+    // inks, and go through it; the others are converted once decoded.
+    const QByteArrayView icc = IccProfile(tif);
+    TColourConversionPtr cmyk8, cmyk16, rgbaConversion;
+    TColourLayout layout = TColourLayout::Rgb;
+    if (!icc.isEmpty()) {
+        cmyk8 = ConversionFromIcc(icc, TColourLayout::Cmyk8);
+        cmyk16 = ConversionFromIcc(icc, TColourLayout::Cmyk16);
+        if (RgbaLayout(tif, &layout))
+            rgbaConversion = ConversionFromIcc(icc, layout);
+    }
+    QImage own = cmyk8 ? ReadCmyk(tif, width, height, messages, cmyk8.get(), cmyk16.get()) : QImage();
+
     char reason[1024] = {};
     TIFFRGBAImage rgba;
-    if (!TIFFRGBAImageOK(tif, reason) || !TIFFRGBAImageBegin(&rgba, tif, 1, reason)) {
+    if (!own.isNull() || !TIFFRGBAImageOK(tif, reason) || !TIFFRGBAImageBegin(&rgba, tif, 1, reason)) {
         // libtiff's RGBA interface takes CMYK at 8 bits only, and grey at 1,
         // 2, 4, 8 and 16 bits; 16-bit CMYK and grey of other depths are
         // read here.
-        QImage own = ReadCmyk16(tif, width, height, messages);
         if (own.isNull())
+            own = ReadCmyk(tif, width, height, messages, nullptr, cmyk16.get());
+        if (own.isNull()) {
             own = ReadDeepGrey(tif, width, height, messages);
+            ConvertPixels(layout == TColourLayout::GreyInRgb ? rgbaConversion.get() : nullptr, own);
+        }
         if (own.isNull())
             Fail(WithReason("Unsupported TIFF file", reason));
         uint16_t orientation = ORIENTATION_TOPLEFT;
@@ -370,5 +433,7 @@ void TTIFFGraphic::LoadFromFile(const TPictureFile &file, QSize)
         const uint32_t p = raster[i];
         raster[i] = (p & 0xff00ff00u) | ((p & 0xffu) << 16) | ((p >> 16) & 0xffu);
     }
-    SetImage(FinishPixels(Upright(std::move(image), orientation)));
+    QImage pixels = FinishPixels(Upright(std::move(image), orientation));
+    ConvertPixels(rgbaConversion.get(), pixels);
+    SetImage(std::move(pixels));
 }
