@@ -9,10 +9,14 @@
 //   that the checks judge the picture Qt decodes.
 // - Qt widens 16-bit channels by shifting (5 bits: 0..248, 6 bits: 0..252):
 //   each channel is scaled to the full 0..255 range here.
+// - Qt drops the colour space of the version 4 and 5 headers: an embedded
+//   ICC profile, or calibrated primaries and gamma, are read here from the
+//   header and applied (BmpConversion).
 //
 // Thread safety: every load uses its own QImageReader, which is reentrant.
 #include "platform/graphics/Graphics.h"
 
+#include "platform/graphics/ColourProfile.h"
 #include "platform/graphics/DecodeSupport.h"
 
 #include <QFile>
@@ -83,6 +87,47 @@ bool ReadHeader(const TPictureFile &file, Header *h)
         }
     }
     return true;
+}
+
+// The colour space of a version 4 or 5 header (infoSize 108 or 124): an
+// embedded ICC profile (version 5, "MBED"), or calibrated RGB (its primaries
+// as CIE XYZ in 2.30 fixed point, and gammas in 16.16); null for sRGB and
+// the others (a linked profile's file is never opened).
+TColourConversionPtr BmpConversion(const TPictureFile &file)
+{
+    constexpr quint32 Calibrated = 0, Embedded = 0x4D424544; // 'MBED'
+    uchar h[124] = {};
+    const qint64 got = ReadAt(file, 14, h, sizeof h);
+    const quint32 infoSize = got >= 4 ? Le32(h) : 0;
+    if ((infoSize != 108 && infoSize != 124) || got < qint64(infoSize))
+        return nullptr;
+    const quint32 type = Le32(h + 56);
+    if (type == Embedded && infoSize == 124) {
+        const qint64 at = 14 + qint64(Le32(h + 112)), size = Le32(h + 116);
+        if (size <= 0 || size > (qint64(16) << 20) || at + size > file.Size)
+            return nullptr;
+        QByteArray icc(size, Qt::Uninitialized);
+        if (ReadAt(file, at, icc.data(), size) != size)
+            return nullptr;
+        return ConversionFromIcc(icc, TColourLayout::Rgb);
+    }
+    if (type != Calibrated)
+        return nullptr;
+    double xyz[3][3], sum[3] = {};
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 3; ++i) {
+            xyz[c][i] = double(Le32(h + 60 + 12 * c + 4 * i)) / double(1 << 30);
+            sum[i] += xyz[c][i];
+        }
+    const double gamma[3] = {Le32(h + 96) / 65536.0, Le32(h + 100) / 65536.0, Le32(h + 104) / 65536.0};
+    // One curve for all three channels: headers that give three different
+    // gammas are not honoured.
+    if (gamma[0] != gamma[1] || gamma[1] != gamma[2])
+        return nullptr;
+    const auto x = [](const double *v) { const double t = v[0] + v[1] + v[2]; return t > 0 ? v[0] / t : -1.0; };
+    const auto y = [](const double *v) { const double t = v[0] + v[1] + v[2]; return t > 0 ? v[1] / t : -1.0; };
+    const TPrimaries primaries{x(sum), y(sum), x(xyz[0]), y(xyz[0]), x(xyz[1]), y(xyz[1]), x(xyz[2]), y(xyz[2])};
+    return ConversionFromPrimaries(primaries, gamma[0], TColourLayout::Rgb);
 }
 
 // True when the run-length data reaches the end of the picture (its
@@ -221,5 +266,7 @@ void TBitmap::LoadFromFile(const TPictureFile &file, QSize)
         throw EInvalidGraphic(invalid);
     if (header.bits == 16)
         ScaleChannels(image, header.masks);
-    SetImage(FinishPixels(std::move(image)));
+    QImage pixels = FinishPixels(std::move(image));
+    ConvertPixels(BmpConversion(file).get(), pixels);
+    SetImage(std::move(pixels));
 }

@@ -5,11 +5,13 @@
 // file, so loads in several threads do not meet.
 #include "platform/graphics/GIFImage.h"
 
+#include "platform/graphics/ColourProfile.h"
 #include "platform/graphics/DecodeSupport.h"
 
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 using namespace GraphicsDetail;
@@ -45,6 +47,24 @@ QString ErrorText(int code)
     }
 }
 
+// Largest ICC profile taken from an ICCRGBG1012 application extension.
+constexpr qsizetype MaxProfileBytes = qsizetype(16) << 20;
+
+// The palette's colours into sRGB by the file's profile (a palette is a few
+// colours: far cheaper than its pixels).
+void ConvertPalette(const QByteArray &icc, QRgb palette[256])
+{
+    if (icc.isEmpty())
+        return;
+    TColourConversionPtr conversion = ConversionFromIcc(icc, TColourLayout::Rgb);
+    if (!conversion)
+        return;
+    QImage colours(256, 1, QImage::Format_RGB32);
+    std::memcpy(colours.scanLine(0), palette, 256 * sizeof(QRgb));
+    ConvertPixels(conversion.get(), colours);
+    std::memcpy(palette, colours.constScanLine(0), 256 * sizeof(QRgb));
+}
+
 struct GifCloser
 {
     GifFileType *gif = nullptr;
@@ -72,6 +92,7 @@ void TGIFImage::LoadFromFile(const TPictureFile &picture, QSize)
     auto fail = [gif]() -> void { throw EGIFException(ErrorText(gif->Error)); };
 
     int transparentIndex = NO_TRANSPARENT_COLOR;
+    QByteArray icc; // an ICC profile before the first frame
     for (;;) {
         GifRecordType record;
         if (DGifGetRecordType(gif, &record) == GIF_ERROR)
@@ -89,9 +110,17 @@ void TGIFImage::LoadFromFile(const TPictureFile &picture, QSize)
                 if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK)
                     transparentIndex = control.TransparentColor;
             }
+            // The profile's extension: the application's name, then the
+            // profile in sub-blocks.
+            const bool profile = code == APPLICATION_EXT_FUNC_CODE && block && block[0] == 11
+                                 && std::memcmp(block + 1, "ICCRGBG1012", 11) == 0;
+            if (profile)
+                icc.clear();
             while (block) {
                 if (DGifGetExtensionNext(gif, &block) == GIF_ERROR)
                     fail();
+                if (profile && block && icc.size() + block[0] <= MaxProfileBytes)
+                    icc.append(reinterpret_cast<const char *>(block + 1), block[0]);
             }
             continue;
         }
@@ -133,6 +162,7 @@ void TGIFImage::LoadFromFile(const TPictureFile &picture, QSize)
         if (map && map->Colors)
             for (int i = 0; i < std::min(map->ColorCount, 256); ++i)
                 palette[i] = qRgb(map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue);
+        ConvertPalette(icc, palette);
         if (transparentIndex >= 0 && transparentIndex < 256)
             palette[transparentIndex] = 0;
 
