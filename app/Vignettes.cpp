@@ -2,6 +2,7 @@
 
 #include "app/Scan.h"
 #include "platform/graphics/AreaReduce.h"
+#include "platform/graphics/ColourTagged.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/ThumbnailCache.h"
 #include "platform/system/FileName.h"
@@ -691,7 +692,11 @@ namespace {
 
 // The rows are kept as they are: reading them back must cost no more than
 // copying them, as every cell in view is read from its entry.
-constexpr quint32 CellChunkMagic = 0x56434c32; // "VCL2"
+// Since the decoders convert pictures into sRGB by their colour profiles,
+// cells are "VCL3"; a "VCL2" cell was made before, and shows a picture
+// that carries a profile in the wrong colours (its file's header tells).
+constexpr quint32 CellChunkMagic = 0x56434c33;     // "VCL3"
+constexpr quint32 OldCellChunkMagic = 0x56434c32;  // "VCL2"
 
 } // namespace
 
@@ -715,7 +720,8 @@ QByteArray EncodeCellChunk(const QImage &picture, const TThumbnailStyle &style, 
     return chunk;
 }
 
-QImage DecodeCellChunk(const QByteArray &chunk, const TThumbnailStyle &style, const TThumbnailGeometry &g)
+QImage DecodeCellChunk(const QByteArray &chunk, const TThumbnailStyle &style, const TThumbnailGeometry &g,
+                       const QString &picturePath)
 {
     constexpr int header = 4 + 4 + 4 + 4 + 1 + 4;
     if (chunk.size() <= header || g.Kind != TThumbnailGeometry::tkPicture)
@@ -727,7 +733,9 @@ QImage DecodeCellChunk(const QByteArray &chunk, const TThumbnailStyle &style, co
     quint8 opaque = 0;
     in >> magic >> cellSize >> width >> height >> opaque >> background;
     const QSize wanted = style.DevicePicture(g).size();
-    if (in.status() != QDataStream::Ok || magic != CellChunkMagic || cellSize != style.DeviceCell() ||
+    const bool current = magic == CellChunkMagic
+                         || (magic == OldCellChunkMagic && !picturePath.isEmpty() && !CarriesColourProfile(picturePath));
+    if (in.status() != QDataStream::Ok || !current || cellSize != style.DeviceCell() ||
         width != wanted.width() || height != wanted.height() || (!opaque && background != style.Background.rgb()))
         return QImage();
     const char *rows = chunk.constData() + header;
@@ -769,7 +777,7 @@ TCellPicture CellFromCache(const TThumbnailCache &cache, const TThumbnailSource 
     case TThumbnailGeometry::tkPicture:
         break;
     }
-    result.Picture = DecodeCellChunk(entry.Private, style, result.Geometry);
+    result.Picture = DecodeCellChunk(entry.Private, style, result.Geometry, source.Path);
     result.FromEntry = !result.Picture.isNull();
     if (result.Picture.isNull()) {
         if (!entry.Private.isEmpty())
@@ -815,7 +823,7 @@ void RenderThumbnails(const QStringList &paths, const std::vector<TThumbnail *> 
             if (entry.Kind == TThumbnailEntry::ekHit && entry.ImageSize.isValid()) {
                 const QImage picture = DecodeCellChunk(
                     entry.Private, style,
-                    ThumbnailGeometry(entry.ImageSize.width(), entry.ImageSize.height(), style.CellSize));
+                    ThumbnailGeometry(entry.ImageSize.width(), entry.ImageSize.height(), style.CellSize), path);
                 if (picture.size() == size)
                     return picture;
             }

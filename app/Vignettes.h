@@ -319,5 +319,8 @@ private:
 // made for. Empty when it cannot be made.
 QByteArray EncodeCellChunk(const QImage &picture, const TThumbnailStyle &style, bool opaque);
 // The scaled picture of a private chunk, when it was made for a cell of this
-// style and geometry; null otherwise.
-QImage DecodeCellChunk(const QByteArray &chunk, const TThumbnailStyle &style, const TThumbnailGeometry &g);
+// style and geometry; null otherwise. A chunk written before pictures were
+// shown in their own colours counts only for the picture at picturePath
+// when that picture carries no colour profile (its header is read then).
+QImage DecodeCellChunk(const QByteArray &chunk, const TThumbnailStyle &style, const TThumbnailGeometry &g,
+                       const QString &picturePath = QString());

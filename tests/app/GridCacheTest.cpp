@@ -201,6 +201,52 @@ TEST_F(GridCache, ThumbnailsOfOtherProgramsAreUsedOnTheFirstOpen)
     EXPECT_NE(PixelAt(cells[0], 1, 20), QColor(Qt::green).rgb());
 }
 
+// Entries written before pictures were shown in their own colours: served
+// for a picture without a colour profile, rewritten for one with a profile.
+TEST_F(GridCache, OldEntriesOfPicturesWithAProfileAreNotServed)
+{
+    const QString colour = FixturesDir() + QStringLiteral("/graphics/colour/");
+    ASSERT_TRUE(QFile::copy(colour + QStringLiteral("adobe.jpg"), Path(QStringLiteral("tagged.jpg"))));
+    ASSERT_TRUE(QFile::copy(colour + QStringLiteral("stripped-profile.jpg"), Path(QStringLiteral("untagged.jpg"))));
+    ASSERT_TRUE(QFile::copy(colour + QStringLiteral("adobe.png"), Path(QStringLiteral("tagged.png"))));
+    const std::vector<QImage> fresh = Open();
+    ASSERT_EQ(fresh.size(), 3u);
+
+    // Each entry made into an earlier build's: its cell magenta, its chunk
+    // of the earlier version.
+    const TThumbnailCache cache = TThumbnailCache::FromEnvironment();
+    for (const char *name : {"tagged.jpg", "untagged.jpg", "tagged.png"}) {
+        const TThumbnailSource source = cache.Source(QFileInfo(Path(QLatin1String(name))).canonicalFilePath());
+        const TThumbnailEntry entry = cache.Lookup(source, true);
+        ASSERT_EQ(entry.Kind, TThumbnailEntry::ekHit) << name;
+        QByteArray old = entry.Private;
+        ASSERT_TRUE(old.startsWith("VCL3")) << name;
+        old[3] = '2';
+        constexpr int header = 21;
+        for (qsizetype i = header; i + 2 < old.size(); i += 3) {
+            old[i] = char(0xff);
+            old[i + 1] = 0;
+            old[i + 2] = char(0xff);
+        }
+        ASSERT_TRUE(cache.Store(source, entry.Thumbnail, entry.ImageSize, old));
+    }
+
+    const std::vector<QImage> cells = Open();
+    ASSERT_EQ(cells.size(), 3u);
+    const auto shown = [&](const char *name) {
+        const TThumbnail *cell = CellOf(QLatin1String(name));
+        return cell ? PixelAt(Form->ThumbnailGrid->CellPicture(*cell), cell->PictureX + 1, cell->PictureY + 1) : 0u;
+    };
+    EXPECT_EQ(shown("untagged.jpg"), qRgb(255, 0, 255));
+    EXPECT_NE(shown("tagged.jpg"), qRgb(255, 0, 255));
+    EXPECT_NE(shown("tagged.png"), qRgb(255, 0, 255));
+    // The tagged pictures' entries are of this build again.
+    for (const char *name : {"tagged.jpg", "tagged.png"}) {
+        const TThumbnailSource source = cache.Source(QFileInfo(Path(QLatin1String(name))).canonicalFilePath());
+        EXPECT_TRUE(cache.Lookup(source, false).Private.startsWith("VCL3")) << name;
+    }
+}
+
 TEST_F(GridCache, ANameThatIsNotUtf8GetsTheEntryOfItsOwnBytes)
 {
     WritePicture(Pictures.path() + QStringLiteral("/tmp.png"), 300, 200, Qt::blue);

@@ -4,10 +4,12 @@
 // file (through ImageMagick) gives; damaged and mismatched profiles are
 // ignored; the conversions are shared.
 #include "platform/graphics/ColourProfile.h"
+#include "platform/graphics/ColourTagged.h"
 #include "platform/graphics/Graphics.h"
 
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -234,6 +236,26 @@ TEST(Colour, ReducedDecodesAreConverted)
     EXPECT_NE(small, storedSmall);
     EXPECT_GT(DeltaE(small, storedSmall).mean, 1.0);
     EXPECT_GT(DeltaE(full, stored).mean, 1.0);
+}
+
+// What a header says without decoding: every fixture but those without a
+// profile carries one (a damaged profile counts); the project's samples
+// carry none.
+TEST(Colour, HeadersTellPicturesWithAProfile)
+{
+    int tagged = 0;
+    for (const QString &name : QDir(ColourDir()).entryList(QDir::Files)) {
+        if (name.endsWith(QLatin1String(".expected.png")) || name.endsWith(QLatin1String(".sh"))
+            || name.endsWith(QLatin1String(".c")))
+            continue;
+        const bool without = name.startsWith(QLatin1String("stripped-")) || name == QLatin1String("srgb-stripped.jpg");
+        EXPECT_EQ(CarriesColourProfile(ColourDir() + name), !without) << name.toStdString();
+        tagged += !without;
+    }
+    EXPECT_GE(tagged, 50);
+    for (const QString &name : QDir(SamplesDir()).entryList(QDir::Files))
+        EXPECT_FALSE(CarriesColourProfile(SamplesDir() + QLatin1Char('/') + name)) << name.toStdString();
+    EXPECT_FALSE(CarriesColourProfile(ColourDir() + QStringLiteral("no-such-file.jpg")));
 }
 
 } // namespace
