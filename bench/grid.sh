@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Thumbnail grid benchmark. For three folders of photo-like JPEGs, in one run:
+# Thumbnail grid benchmark. For four folders of photo-like JPEGs, in one run:
 #   photos: 100 pictures of 4000 x 3000 (12 MP, quality 90, about 3.4 MB each)
+#   tagged: the same 100 photos carrying an Adobe RGB (1998) profile, as a
+#           camera set to Adobe RGB writes them (converted into sRGB)
 #   small:  1,000 pictures of 640 x 480
 #   many:   20,000 pictures of 640 x 480 (the 1,000 small ones, copied 20 times)
 # it times over the same files
@@ -27,7 +29,8 @@
 # cache of the benchmark is a temporary folder (XDG_CACHE_HOME), never the
 # user's. Environment: BUILD_DIR (default build/release), RUNS (default 3: the
 # best time kept, the worst memory and paint; the peer runs once on the
-# 20,000-picture folder), JOBS (default: the number of cores).
+# 20,000-picture folder), JOBS (default: the number of cores), FOLDERS (the
+# labels of the folders to run, default "photos tagged small many").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -57,11 +60,17 @@ generate() {
   ' _ "$data" "$magick" {} "$prefix" "$size" "$blur"
 }
 
-generate bench/data/grid photo 100 4000x3000 2
-generate bench/data/small small 1000 640x480 1
+folders=${FOLDERS:-photos tagged small many}
+wants() { [[ " $folders " == *" $1 "* ]]; }
+if wants photos || wants tagged; then
+  generate bench/data/grid photo 100 4000x3000 2
+fi
+if wants small || wants many; then
+  generate bench/data/small small 1000 640x480 1
+fi
 many=bench/data/many
-mkdir -p "$many"
-if [ "$(find "$many" -maxdepth 1 -name '*.jpg' | wc -l)" -lt 20000 ]; then
+if wants many && [ "$(find "$many" -maxdepth 1 -name '*.jpg' 2>/dev/null | wc -l)" -lt 20000 ]; then
+  mkdir -p "$many"
   echo "Copying the 1,000 small pictures 20 times into $many ..."
   for copy in $(seq -w 1 20); do
     for f in bench/data/small/small*.jpg; do
@@ -69,6 +78,24 @@ if [ "$(find "$many" -maxdepth 1 -name '*.jpg' | wc -l)" -lt 20000 ]; then
       [ -f "$many/$b-$copy.jpg" ] || cp "$f" "$many/$b-$copy.jpg"
     done
   done
+fi
+# The photos with Ghostscript's Adobe RGB (1998) profile in an APP2 marker
+# after the start of the picture: the same picture data to decode.
+tagged=bench/data/tagged
+if wants tagged && [ "$(find "$tagged" -maxdepth 1 -name '*.jpg' 2>/dev/null | wc -l)" -lt 100 ]; then
+  adobe=$(ls /usr/share/ghostscript/*/iccprofiles/a98.icc | head -n1)
+  echo "Tagging the 100 photos with Adobe RGB in $tagged ..."
+  mkdir -p "$tagged"
+  python3 - bench/data/grid "$tagged" "$adobe" <<'PY'
+import os, struct, sys
+src, dst, profile = sys.argv[1:4]
+icc = open(profile, 'rb').read()
+app2 = b'\xff\xe2' + struct.pack('>H', 2 + 14 + len(icc)) + b'ICC_PROFILE\0\x01\x01' + icc
+for name in sorted(os.listdir(src)):
+    if name.endswith('.jpg'):
+        data = open(os.path.join(src, name), 'rb').read()
+        open(os.path.join(dst, name), 'wb').write(data[:2] + app2 + data[2:])
+PY
 fi
 
 [ -x "$build/bench/bench_grid" ] || cmake --build "$build" -j 4 --target bench_grid
@@ -124,13 +151,19 @@ $(best "${reopen_t[@]}") $(best "${write_t[@]}") $(worst "${mem[@]}") $(worst "$
 $(best "${eighth_t[@]}")")
 }
 
-bench bench/data/grid photos "$runs"
-bench bench/data/small small "$runs"
-bench "$many" many "$runs" 1
+for label in $folders; do
+  case $label in
+    photos) bench bench/data/grid photos "$runs" ;;
+    tagged) bench "$tagged" tagged "$runs" ;;
+    small) bench bench/data/small small "$runs" ;;
+    many) bench "$many" many "$runs" 1 ;;
+  esac
+done
 rm -rf "$out/peer" "$out/cache"
 
 printf '%s\n' "${results[@]}" | awk '
 function check(v, limit) { return v <= limit ? "ok" : "MISSED" }
+$1 == "photos" { untagged = $5 }
 {
   label = $1; n = $2; floor = $3; peer = $4; first = $5; reopen = $6; write = $7; kib = $8; paint = $9; inproc = $10; eighth = $11
   printf "\n%s (%d pictures)\n", label, n
@@ -147,6 +180,9 @@ function check(v, limit) { return v <= limit ? "ok" : "MISSED" }
     printf "  target first / floor <= 1.15: %s;  first / peer <= 0.85: %s;  reopen / first <= 0.25: %s\n",
       check(first / floor, 1.15), check(first / peer, 0.85), check(reopen / first, 0.25)
     printf "  target sandboxed / in-process <= 1.10: %s\n", check(first / inproc, 1.10)
+  } else if (label == "tagged") {
+    if (untagged > 0)
+      printf "  target first / untagged photos first <= 1.10: %s (%.3f)\n", check(first / untagged, 1.10), first / untagged
   } else if (label == "small") {
     printf "  target first / floor <= 1.2: %s;  memory <= 20 KiB: %s;  paint <= 8 ms: %s\n",
       check(first / floor, 1.2), check(kib, 20), check(paint, 8)

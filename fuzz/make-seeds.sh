@@ -103,3 +103,13 @@ tif)
   mk "${src[@]}" -compress Zip -define tiff:predictor=2 "$dir/s-predictor.tif"
   ;;
 esac
+
+# Pictures carrying colour profiles, of every colour model the decoders
+# convert, a damaged and a mismatched profile among them: the test suite's
+# colour fixtures.
+colour=$(cd "$(dirname "$0")/.." && pwd)/tests/fixtures/graphics/colour
+for f in "$colour"/*."$ext"; do
+  case $f in *.expected.png) continue ;; esac
+  [ -e "$f" ] && cp "$f" "$dir/c-$(basename "$f")"
+done
+exit 0
