@@ -20,10 +20,11 @@ namespace Sandbox {
 struct THelperLimits
 {
     // Pictures a helper decodes before it is replaced: it bounds any slow
-    // loss to that many times the loss of one picture (16 MB for the
-    // MagickCore one), and costs one helper start (about 10 ms, on the
-    // thread that sends the next picture) per that many pictures: 0.1 % of a
-    // folder of small pictures' loading time.
+    // loss to that many times the loss of one picture (34 MB for the
+    // MagickCore one), and costs one helper start (about 20 ms, on the
+    // thread that sends the next picture) per that many pictures: under 1 %
+    // of the time a loading thread takes over 2,000 small pictures, and
+    // nothing in a folder of up to 2,000 pictures a core.
     int Pictures = 0;
     // Growth of a helper's private memory since its start that replaces it:
     // a fast loss. Large pictures' buffers are given back to the system when
@@ -36,7 +37,7 @@ struct THelperLimits
     int CheckEvery = 1;
 };
 
-inline constexpr THelperLimits HelperLimits{1000, qint64(256) << 20, 16};
+inline constexpr THelperLimits HelperLimits{2000, qint64(256) << 20, 16};
 
 // Whether a helper that has decoded `decoded' pictures, and whose private
 // memory was startBytes after its start and is nowBytes now (either -1 when
