@@ -34,7 +34,7 @@ if [ "${1:-}" = --campaign ]; then
   shift 2
 fi
 targets=("$@")
-all=(bmp gif jpg pcd pcx png psd tga tif sandbox)
+all=(bmp gif jpg pcd pcdsmall pcx png psd tga tif sandbox)
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 
 default_build=build/fuzz
@@ -67,7 +67,13 @@ limits=(-timeout=$timeout -rss_limit_mb=2048 -malloc_limit_mb=1600)
 # regression inputs of its kind (not the dense white pages of the fixtures:
 # slow to decode, and nothing to find in them). The sandbox's target takes
 # pictures of every kind.
-kinds() { if [ "$1" = sandbox ]; then echo bmp gif jpg pcd pcx png psd tga tif; else echo "$1"; fi; }
+kinds() {
+  case $1 in
+  sandbox) echo bmp gif jpg pcd pcx png psd tga tif ;;
+  pcdsmall) echo pcd ;;
+  *) echo "$1" ;;
+  esac
+}
 replayed() { # target
   for k in $(kinds "$1"); do
     find fuzz/corpus/"$k" samples tests/fixtures -type f -iname "*.$k" -not -path '*/dense/*' 2>/dev/null
@@ -78,20 +84,23 @@ replayed() { # target
 # fixtures are pictures of hundreds of pixels a side, whose every mutation
 # costs a decode of that size.
 searched() { # target
+  local corpora=(fuzz/corpus/"$1")
+  [ "$1" = sandbox ] && corpora=(fuzz/corpus)
   for k in $(kinds "$1"); do
-    find fuzz/corpus/"$k" tests/fixtures/graphics/regressions -type f -iname "*.$k" 2>/dev/null
+    find "${corpora[@]}" tests/fixtures/graphics/regressions -type f -iname "*.$k" 2>/dev/null
   done | sort
 }
 # The longest input a search makes: room for the largest seed and a few
 # kilobytes of growth. A Photo CD file holds its 768 x 512 base picture
-# about 192 KB in.
+# about 192 KB in, and its 192 x 128 one within the first 45 KB.
 maxlen() { # target
   case $1 in
   pcd) echo 800000 ;;
+  pcdsmall) echo 49152 ;;
   *) echo 32768 ;;
   esac
 }
-dict() { [ -f fuzz/$1.dict ] && echo "-dict=fuzz/$1.dict"; }
+dict() { local k; k=$(kinds "$1"); [ -f "fuzz/$k.dict" ] && [ "$1" != sandbox ] && echo "-dict=fuzz/$k.dict"; }
 
 pids=()
 for t in "${targets[@]}"; do
@@ -110,9 +119,13 @@ for t in "${targets[@]}"; do
   else
     # The search's length is a count, never a time, so that the same commit
     # always runs the same inputs; FUZZ_RUNS sets it (default 20,000, a few
-    # seconds a target; 300 for the Photo CD's full decodes).
+    # seconds a target; fewer for the Photo CD, whose every load decodes
+    # planes of 0.7 MB, or 11 MB for its base picture).
     runs=${FUZZ_RUNS:-20000}
-    [ "$t" = pcd ] && [ -z "${FUZZ_RUNS:-}" ] && runs=300
+    if [ -z "${FUZZ_RUNS:-}" ]; then
+      [ "$t" = pcd ] && runs=300
+      [ "$t" = pcdsmall ] && runs=5000
+    fi
     ( $build/fuzz_$t -runs=0 "${common[@]}" "$work/replay-$t" >"$work/replay-log-$t.txt" 2>&1 || exit 1
       exec $build/fuzz_$t "$corpus" "${common[@]}" -max_len="$(maxlen "$t")" -seed=1 -runs="$runs" \
         >"$work/log-$t.txt" 2>&1 ) &

@@ -24,6 +24,7 @@
 
 #include <magick/MagickCore.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -124,8 +125,8 @@ QImage ReadWithMagick(const TPictureFile &file, const MagickRequest &request)
     }
     const QByteArray name = QByteArray(request.coder) + ":picture";
     std::memcpy(s.info->filename, name.constData(), size_t(name.size()) + 1);
-    if (request.firstSceneOnly) {
-        s.info->scene = 0;
+    if (request.firstSceneOnly || request.scene >= 0) {
+        s.info->scene = size_t(std::max(0, request.scene));
         s.info->number_scenes = 1;
     }
 
