@@ -5,6 +5,7 @@
 #include "dialogs/Configuration.h"
 #include "dialogs/Internet.h"
 #include "dialogs/Propos.h"
+#include "platform/graphics/DisplayProfile.h"
 #include "platform/graphics/Graphics.h"
 #include "printing/ImpressionImage.h"
 #include "printing/ImpressionMosaic.h"
@@ -27,6 +28,12 @@ void InitApplication()
     // The decoders' one-time set-up, on this thread, before any picture is
     // decoded in parallel.
     PrepareDecoders();
+    // The screen's colour profile, and what is shown drawn again when a
+    // colour daemon changes it.
+    WatchDisplayProfile([] {
+        for (QWidget *widget : QApplication::allWidgets())
+            widget->update();
+    });
 }
 
 void CreateForms()

@@ -3,6 +3,7 @@
 #include "app/Scan.h"
 #include "platform/graphics/AreaReduce.h"
 #include "platform/graphics/ColourTagged.h"
+#include "platform/graphics/DisplayProfile.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/ThumbnailCache.h"
 #include "platform/system/FileName.h"
@@ -517,6 +518,7 @@ void TThumbnailGrid::paintEvent(QPaintEvent *event)
                 wanted.emplace_back(cell.Slot, Style.DevicePicture(cell).size());
         }
     std::vector<QImage> pictures = Store ? Store->Fetch(wanted) : std::vector<QImage>();
+    ToDisplay(pictures); // in the screen's colours
     size_t next = 0;
     for (size_t i = first; i < last; ++i) {
         const TThumbnail &cell = *(*Cells)[i];

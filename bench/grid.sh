@@ -21,6 +21,9 @@
 #       screen of cells after a jump to any place of the grid (median);
 #   (d) the program's first open again with the decoders in-process
 #       (VORTANE_DECODE_IN_PROCESS=1) rather than in the sandbox's helpers;
+#   (e) for the 640 x 480 folders, the paint after a jump again with a
+#       display profile set (VORTANE_DISPLAY_PROFILE), the cells converted
+#       into it as they are drawn;
 # and prints them against their targets.
 #
 #   bench/grid.sh
@@ -118,7 +121,7 @@ bench() {
   echo "== $label: $data, $files JPEG files; $jobs parallel jobs; best of $n_runs runs (the peer: $peer_runs)"
   # Everything from the page cache, for all three.
   find "$data" -maxdepth 1 -type f -iname '*.jpg' -print0 | xargs -0 cat > /dev/null
-  local floor_t=() eighth_t=() peer_t=() first_t=() reopen_t=() write_t=() mem=() paint=() inproc_t=() line
+  local floor_t=() eighth_t=() peer_t=() first_t=() reopen_t=() write_t=() mem=() paint=() inproc_t=() profiled=() line
   for ((run = 0; run < n_runs; ++run)); do
     line=$("$build/bench/bench_grid" --floor "$data" | tail -1)
     floor_t+=("$(field seconds "$line")")
@@ -141,6 +144,17 @@ bench() {
     mem+=("$(field per_picture_kib "$line")")
     paint+=("$(field paint_ms "$line")")
 
+    # The paint after a jump again, on a screen with a colour profile (the
+    # cells converted into it as they are drawn).
+    if [ "$label" != photos ] && [ "$label" != tagged ]; then
+      rm -rf "$out/cache" && mkdir "$out/cache"
+      line=$(XDG_CACHE_HOME="$out/cache" VORTANE_DISPLAY_PROFILE="$PWD/tests/fixtures/graphics/colour/swapped-display.icc" \
+        env -u VORTANE_DECODE_IN_PROCESS "$build/bench/bench_grid" "$data" | tail -1)
+      profiled+=("$(field paint_ms "$line")")
+    else
+      profiled+=(0)
+    fi
+
     # The first open again, the decoders inside the program.
     rm -rf "$out/cache" && mkdir "$out/cache"
     line=$(XDG_CACHE_HOME="$out/cache" VORTANE_DECODE_IN_PROCESS=1 "$build/bench/bench_grid" "$data" | tail -1)
@@ -148,7 +162,7 @@ bench() {
   done
   results+=("$label $files $(best "${floor_t[@]}") $(best "${peer_t[@]}") $(best "${first_t[@]}") \
 $(best "${reopen_t[@]}") $(best "${write_t[@]}") $(worst "${mem[@]}") $(worst "${paint[@]}") $(best "${inproc_t[@]}") \
-$(best "${eighth_t[@]}")")
+$(best "${eighth_t[@]}") $(worst "${profiled[@]}")")
 }
 
 for label in $folders; do
@@ -166,6 +180,7 @@ function check(v, limit) { return v <= limit ? "ok" : "MISSED" }
 $1 == "photos" { untagged = $5 }
 {
   label = $1; n = $2; floor = $3; peer = $4; first = $5; reopen = $6; write = $7; kib = $8; paint = $9; inproc = $10; eighth = $11
+  profiled = $12
   printf "\n%s (%d pictures)\n", label, n
   printf "  decode floor (libjpeg, threads, at the scale the cell needs): %8.3f s\n", floor
   printf "  every picture at 1/8 (libjpeg, threads):                      %8.3f s   first / this = %.2f\n", eighth, first / eighth
@@ -175,6 +190,8 @@ $1 == "photos" { untagged = $5 }
   printf "  reopen (cache warm):                 %8.3f s   reopen / first = %.2f\n", reopen, reopen / first
   printf "  memory per picture:                  %8.1f KiB\n", kib
   printf "  paint after a jump (median):         %8.2f ms\n", paint
+  if (profiled > 0)
+    printf "  the same, with a display profile:    %8.2f ms   target <= 8 ms: %s\n", profiled, check(profiled, 8)
   printf "  first open, decoders in-process:     %8.3f s   sandboxed / in-process = %.2f\n", inproc, first / inproc
   if (label == "photos") {
     printf "  target first / floor <= 1.15: %s;  first / peer <= 0.85: %s;  reopen / first <= 0.25: %s\n",

@@ -2,6 +2,7 @@
 
 #include "platform/controls/Application.h"
 #include "platform/graphics/DevicePixels.h"
+#include "platform/graphics/DisplayProfile.h"
 #include "platform/system/ReleaseInBackground.h"
 #include "slideshow/SliderGeometry.h"
 
@@ -283,7 +284,8 @@ bool TImageSlider::StateDraw(TDeviceDraw &draw, QRect &logical) const
     // pixels between its edges. A picture made at the device size (the
     // slideshow's slides) is copied as it is; one at its logical size is
     // enlarged as the toolkit does on such a screen.
-    draw.Image = graphic->Image();
+    // In the screen's colours (the picture itself stays sRGB).
+    draw.Image = ToDisplay(graphic->Image());
     draw.Target = DeviceRect(drawing.Rect, FScreen.devicePixelRatio());
     // The stretched kinds use the toolkit's default scaling, fast enough for
     // a step; a picture decoded at a reduced size is drawn smooth, as it would

@@ -95,9 +95,10 @@ cmsColorSpaceSignature SpaceOf(TColourLayout layout)
     }
 }
 
-// Builds the conversion from the profile (which it closes); null when the
-// profile does not fit the layout or lcms2 cannot link it.
-TColourConversionPtr Build(cmsHPROFILE profile, TColourLayout layout)
+// Builds the conversion from the profile (which it closes), into sRGB, or
+// from sRGB into it when toProfile; null when the profile does not fit the
+// layout or lcms2 cannot link it.
+TColourConversionPtr Build(cmsHPROFILE profile, TColourLayout layout, bool toProfile = false)
 {
     if (!profile)
         return nullptr;
@@ -110,6 +111,13 @@ TColourConversionPtr Build(cmsHPROFILE profile, TColourLayout layout)
         if (intent > INTENT_ABSOLUTE_COLORIMETRIC)
             intent = INTENT_PERCEPTUAL;
         cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+        if (toProfile && srgb) {
+            cmsHTRANSFORM transform = cmsCreateTransform(srgb, RgbFormat(), profile, RgbFormat(), intent,
+                                                         cmsFLAGS_NOCACHE);
+            cmsCloseProfile(srgb);
+            cmsCloseProfile(profile);
+            return transform ? std::make_shared<const TColourConversion>(transform, layout) : nullptr;
+        }
         // A CMYK profile's conversion is not sampled into one table (lcms2's
         // optimisation): in the dark corner of the ink space, where the
         // profile's tables are steep, the sampled one was up to CIEDE2000 8
@@ -130,7 +138,7 @@ TColourConversionPtr Build(cmsHPROFILE profile, TColourLayout layout)
 // The conversion kept under key, built by open() (a new profile handle or
 // null) when it is not kept yet.
 template <class Open>
-TColourConversionPtr Find(const QByteArray &key, Open open, TColourLayout layout)
+TColourConversionPtr Find(const QByteArray &key, Open open, TColourLayout layout, bool toProfile = false)
 {
     Table &table = Conversions();
     std::lock_guard lock(table.mutex);
@@ -139,7 +147,7 @@ TColourConversionPtr Find(const QByteArray &key, Open open, TColourLayout layout
         return *found;
     if (table.conversions.size() >= MaxConversions)
         table.conversions.clear();
-    TColourConversionPtr made = Build(open(), layout);
+    TColourConversionPtr made = Build(open(), layout, toProfile);
     if (made)
         ++table.built;
     table.conversions.insert(key, made);
@@ -190,6 +198,16 @@ TColourConversionPtr ConversionFromIcc(QByteArrayView icc, TColourLayout layout)
     key.append(char(layout));
     key.append(icc.data(), icc.size());
     return Find(key, [&] { return cmsOpenProfileFromMem(icc.data(), cmsUInt32Number(icc.size())); }, layout);
+}
+
+TColourConversionPtr ConversionFromSRGB(QByteArrayView icc)
+{
+    if (icc.size() < 132 || icc.size() > (qsizetype(64) << 20))
+        return nullptr;
+    QByteArray key("to:");
+    key.append(icc.data(), icc.size());
+    return Find(key, [&] { return cmsOpenProfileFromMem(icc.data(), cmsUInt32Number(icc.size())); },
+                TColourLayout::Rgb, true);
 }
 
 bool SameAsSRGB(const TPrimaries &p)

@@ -38,6 +38,11 @@ using TColourConversionPtr = std::shared_ptr<const TColourConversion>;
 // compensation.
 TColourConversionPtr ConversionFromIcc(QByteArrayView icc, TColourLayout layout);
 
+// The conversion of sRGB pixels (the Rgb layout) into the colour space of
+// the display profile `icc`; null when the profile is damaged, unsupported
+// or not an RGB one. Rendering intent as above, the display profile's.
+TColourConversionPtr ConversionFromSRGB(QByteArrayView icc);
+
 // A colour space given by its white point and primaries (CIE xy) and a pure
 // power curve (value = encoded ^ gamma), as PNG's gAMA and cHRM chunks and a
 // calibrated BMP header give one.

@@ -4,6 +4,8 @@
 #include "app/Pincipal.h"
 
 #include "app/Vignettes.h"
+#include "platform/graphics/ColourProfile.h"
+#include "platform/graphics/DisplayProfile.h"
 #include "platform/graphics/ThumbnailCache.h"
 
 #include "GridTestSupport.h"
@@ -245,6 +247,37 @@ TEST_F(GridCache, OldEntriesOfPicturesWithAProfileAreNotServed)
         const TThumbnailSource source = cache.Source(QFileInfo(Path(QLatin1String(name))).canonicalFilePath());
         EXPECT_TRUE(cache.Lookup(source, false).Private.startsWith("VCL3")) << name;
     }
+}
+
+// On a screen with a colour profile, the cells are shown in its colours;
+// the cells kept and the cache's entries stay sRGB.
+TEST_F(GridCache, CellsAreShownInTheDisplaysProfileAndKeptInSRGB)
+{
+    WritePicture(Path(QStringLiteral("red.png")), 300, 200, Qt::red);
+    // Red and green swapped: sRGB's red is the screen's green.
+    SetDisplayProfile(GraphicsDetail::IccFromPrimaries({0.3127, 0.3290, 0.30, 0.60, 0.64, 0.33, 0.15, 0.06}, 2.2));
+    struct Reset
+    {
+        ~Reset() { SetDisplayProfile(QByteArray()); }
+    } reset;
+    const std::vector<QImage> cells = Open();
+    ASSERT_EQ(cells.size(), 1u);
+    const TThumbnail *cell = CellOf(QStringLiteral("red.png"));
+    ASSERT_NE(cell, nullptr);
+    const QPoint inside(cell->PictureX + cell->PictureWidth / 2, cell->PictureY + cell->PictureHeight / 2);
+    EXPECT_EQ(PixelAt(cells[0], inside.x(), inside.y()), QColor(Qt::red).rgb());
+    const QImage shown = Form->ThumbnailGrid->grab().toImage();
+    const QColor onScreen = LogicalPixel(shown, cell->Left + inside.x(), cell->Top + inside.y());
+    EXPECT_LT(onScreen.red(), 60);
+    EXPECT_GT(onScreen.green(), 200);
+
+    // The entry written holds the sRGB cell: with the screen back to sRGB,
+    // the reopen from it shows red.
+    SetDisplayProfile(QByteArray());
+    const std::vector<QImage> again = Open();
+    ASSERT_EQ(again.size(), 1u);
+    const QImage plain = Form->ThumbnailGrid->grab().toImage();
+    EXPECT_EQ(LogicalPixel(plain, cell->Left + inside.x(), cell->Top + inside.y()), QColor(Qt::red));
 }
 
 TEST_F(GridCache, ANameThatIsNotUtf8GetsTheEntryOfItsOwnBytes)

@@ -81,27 +81,11 @@ finish() {
 
 # ---------------------------------------------------------------- the desktop
 
-# A display number of this run's own, away from the low numbers that servers
-# picking a free display take: two servers that pick the same number at the
-# same moment (the two variants of this test start together) can both take
-# it, and a client then reaches the other's, which ends with its test. A
-# number in use is skipped; a server that ends at once is started again on
-# another (a few times) until a client can reach it.
-display_up() { kill -0 "$xvfb" 2>/dev/null && xprop -root -display ":$display" >/dev/null 2>&1; }
+# A display number of this run's own (the two variants of this test start
+# together: each takes numbers of its own parity).
+source "$(dirname "$0")/xvfb.sh"
 started=0
-for attempt in 1 2 3 4 5; do
-  display=$((200 + (($$ + attempt * 97 + RANDOM) % 700) * 2 + wm))
-  [ -e "/tmp/.X11-unix/X$display" ] && continue
-  Xvfb ":$display" -screen 0 ${ScreenW}x${ScreenH}x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb=$!
-  pids+=($xvfb)
-  if poll display_up; then
-    started=1
-    break
-  fi
-  kill "$xvfb" 2>/dev/null
-  wait "$xvfb" 2>/dev/null
-done
+start_xvfb 200 700 $wm ${ScreenW}x${ScreenH}x24 && started=1
 [ $started = 1 ] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log" 2>/dev/null; exit 1; }
 export DISPLAY=":$display"
 unset WAYLAND_DISPLAY

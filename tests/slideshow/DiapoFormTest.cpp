@@ -11,6 +11,8 @@
 #include "platform/graphics/DevicePixels.h"
 #include "platform/system/FileName.h"
 #include "slideshow/ImageSlider.h"
+#include "platform/graphics/ColourProfile.h"
+#include "platform/graphics/DisplayProfile.h"
 #include "slideshow/SsCentre.h"
 
 #include "TestSupport.h"
@@ -511,6 +513,15 @@ TEST_F(DiapoFormTest, CopyPutsThePictureAsLoadedOnTheClipboard)
     EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32), picture);
     EXPECT_EQ(QImage::fromData(data->data(QStringLiteral("image/png")), "PNG").convertToFormat(QImage::Format_RGB32),
               picture);
+
+    // On a screen with a colour profile, the clipboard still gets sRGB.
+    SetDisplayProfile(GraphicsDetail::IccFromPrimaries({0.3127, 0.3290, 0.30, 0.60, 0.64, 0.33, 0.15, 0.06}, 2.2));
+    ASSERT_TRUE(HasDisplayProfile());
+    FForm->repaint();
+    QGuiApplication::clipboard()->clear();
+    FForm->MenuItem3Click();
+    EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), picture);
+    SetDisplayProfile(QByteArray());
 
     // Nothing shown: nothing copied.
     QGuiApplication::clipboard()->clear();

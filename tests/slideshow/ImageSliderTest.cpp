@@ -1,5 +1,8 @@
 #include "slideshow/ImageSlider.h"
 
+#include "platform/graphics/ColourProfile.h"
+#include "platform/graphics/DisplayProfile.h"
+
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -205,6 +208,27 @@ TEST(ImageSlider, TimerPlaysTheTransitionToItsEnd)
     EXPECT_EQ(slider.StepCounter(), 4);
     EXPECT_FALSE(slider.TimerEnabled());
     EXPECT_EQ(At(s.Shown(), 50, 30), QColor(Qt::red));
+}
+
+// On a screen with a colour profile, the slide is shown in its colours; the
+// picture itself stays sRGB (for the clipboard and the print).
+TEST(ImageSlider, SlidesAreShownInTheDisplaysProfile)
+{
+    // Red and green swapped: sRGB's red is the screen's green.
+    SetDisplayProfile(GraphicsDetail::IccFromPrimaries({0.3127, 0.3290, 0.30, 0.60, 0.64, 0.33, 0.15, 0.06}, 2.2));
+    ASSERT_TRUE(HasDisplayProfile());
+    struct Reset
+    {
+        ~Reset() { SetDisplayProfile(QByteArray()); }
+    } reset;
+    SliderOnScreen s;
+    TImageSlider &slider = *s.slider;
+    slider.SetPicture(Bitmap(100, 60, Qt::red));
+    s.Play(4);
+    const QColor shown = At(s.Shown(), 50, 30);
+    EXPECT_LT(shown.red(), 60);
+    EXPECT_GT(shown.green(), 200);
+    EXPECT_EQ(QColor(slider.Picture().Graphic()->Image().pixel(50, 30)), QColor(Qt::red));
 }
 
 TEST(ImageSlider, StepsBelowOneDrawNothingAndFinishAtTheFirstStep)

@@ -5,6 +5,7 @@
 // ignored; the conversions are shared.
 #include "platform/graphics/ColourProfile.h"
 #include "platform/graphics/ColourTagged.h"
+#include "platform/graphics/DisplayProfile.h"
 #include "platform/graphics/Graphics.h"
 
 #include "TestSupport.h"
@@ -246,7 +247,7 @@ TEST(Colour, HeadersTellPicturesWithAProfile)
     int tagged = 0;
     for (const QString &name : QDir(ColourDir()).entryList(QDir::Files)) {
         if (name.endsWith(QLatin1String(".expected.png")) || name.endsWith(QLatin1String(".sh"))
-            || name.endsWith(QLatin1String(".c")))
+            || name.endsWith(QLatin1String(".c")) || name.endsWith(QLatin1String(".icc")))
             continue;
         const bool without = name.startsWith(QLatin1String("stripped-")) || name == QLatin1String("srgb-stripped.jpg");
         EXPECT_EQ(CarriesColourProfile(ColourDir() + name), !without) << name.toStdString();
@@ -256,6 +257,30 @@ TEST(Colour, HeadersTellPicturesWithAProfile)
     for (const QString &name : QDir(SamplesDir()).entryList(QDir::Files))
         EXPECT_FALSE(CarriesColourProfile(SamplesDir() + QLatin1Char('/') + name)) << name.toStdString();
     EXPECT_FALSE(CarriesColourProfile(ColourDir() + QStringLiteral("no-such-file.jpg")));
+}
+
+// The screen's profile: pictures drawn are converted into it, the same
+// picture converted once; without one (or with one that cannot be used)
+// they are drawn as they are.
+TEST(Colour, PicturesAreDrawnInTheDisplaysProfile)
+{
+    const QImage cube = Cube();
+    EXPECT_EQ(ToDisplay(cube).cacheKey(), cube.cacheKey());
+    SetDisplayProfile(IccFromPrimaries({0.3127, 0.3290, 0.30, 0.60, 0.64, 0.33, 0.15, 0.06}, 2.2));
+    ASSERT_TRUE(HasDisplayProfile());
+    const QImage shown = ToDisplay(cube);
+    EXPECT_EQ(ToDisplay(cube).cacheKey(), shown.cacheKey());
+    const QRgb red = shown.pixel(448 % 32, 448 / 32); // the cube's red corner
+    EXPECT_LT(qRed(red), 60);
+    EXPECT_GT(qGreen(red), 200);
+    EXPECT_EQ(cube, Cube());
+    QByteArray damaged = IccFromPrimaries(SRGBPrimaries, 2.2);
+    damaged.replace(36, 4, "XXXX");
+    SetDisplayProfile(damaged);
+    EXPECT_FALSE(HasDisplayProfile());
+    EXPECT_EQ(ToDisplay(cube).cacheKey(), cube.cacheKey());
+    SetDisplayProfile(QByteArray());
+    EXPECT_FALSE(HasDisplayProfile());
 }
 
 } // namespace

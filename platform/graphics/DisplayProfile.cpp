@@ -1,0 +1,165 @@
+// The display profile and the conversions of the pictures drawn lately, all
+// on the GUI thread in practice; a mutex keeps them safe anyway.
+#include "platform/graphics/DisplayProfile.h"
+
+#include "platform/graphics/ColourProfile.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <list>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+using namespace GraphicsDetail;
+
+namespace {
+
+// Room for a screen of grid cells and a slide or two, converted.
+constexpr qsizetype MaxKeptBytes = qsizetype(48) << 20;
+
+struct State
+{
+    std::mutex mutex;
+    bool environmentRead = false;
+    TColourConversionPtr conversion;
+    // Most recent first: source key, converted picture.
+    std::list<std::pair<qint64, QImage>> kept;
+    qsizetype keptBytes = 0;
+};
+
+State &Display()
+{
+    static State state;
+    return state;
+}
+
+void SetLocked(State &s, const QByteArray &icc)
+{
+    s.conversion = icc.isEmpty() ? nullptr : ConversionFromSRGB(icc);
+    s.kept.clear();
+    s.keptBytes = 0;
+}
+
+void ReadEnvironment(State &s)
+{
+    if (s.environmentRead)
+        return;
+    s.environmentRead = true;
+    const QString path = qEnvironmentVariable("VORTANE_DISPLAY_PROFILE");
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly) && file.size() < (qint64(64) << 20))
+        SetLocked(s, file.readAll());
+}
+
+} // namespace
+
+void SetDisplayProfile(const QByteArray &icc)
+{
+    State &s = Display();
+    std::lock_guard lock(s.mutex);
+    s.environmentRead = true; // a profile set here stands over the variable's
+    SetLocked(s, icc);
+}
+
+bool HasDisplayProfile()
+{
+    State &s = Display();
+    std::lock_guard lock(s.mutex);
+    ReadEnvironment(s);
+    return s.conversion != nullptr;
+}
+
+namespace {
+
+// The picture kept for key, moved to the front; null when none.
+QImage Kept(State &s, qint64 key)
+{
+    for (auto it = s.kept.begin(); it != s.kept.end(); ++it)
+        if (it->first == key) {
+            s.kept.splice(s.kept.begin(), s.kept, it);
+            return it->second;
+        }
+    return QImage();
+}
+
+void Keep(State &s, qint64 key, const QImage &shown)
+{
+    s.kept.emplace_front(key, shown);
+    s.keptBytes += shown.sizeInBytes();
+    while (s.keptBytes > MaxKeptBytes && s.kept.size() > 1) {
+        s.keptBytes -= s.kept.back().second.sizeInBytes();
+        s.kept.pop_back();
+    }
+}
+
+QImage Converted(const TColourConversion *conversion, const QImage &srgb)
+{
+    const QImage::Format format = srgb.format();
+    QImage shown = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32
+                           || format == QImage::Format_ARGB32_Premultiplied
+                       ? srgb.copy()
+                       : srgb.convertToFormat(srgb.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                     : QImage::Format_RGB32);
+    ConvertPixels(conversion, shown);
+    shown.setDevicePixelRatio(srgb.devicePixelRatio());
+    return shown;
+}
+
+} // namespace
+
+QImage ToDisplay(const QImage &srgb)
+{
+    std::vector<QImage> one{srgb};
+    ToDisplay(one);
+    return one.front();
+}
+
+void ToDisplay(std::vector<QImage> &pictures)
+{
+    State &s = Display();
+    TColourConversionPtr conversion;
+    std::vector<size_t> missing;
+    {
+        std::lock_guard lock(s.mutex);
+        ReadEnvironment(s);
+        conversion = s.conversion;
+        if (!conversion)
+            return;
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            if (pictures[i].isNull())
+                continue;
+            QImage kept = Kept(s, pictures[i].cacheKey());
+            if (kept.isNull())
+                missing.push_back(i);
+            else
+                pictures[i] = std::move(kept);
+        }
+    }
+    if (missing.empty())
+        return;
+    std::vector<qint64> keys(missing.size());
+    for (size_t j = 0; j < missing.size(); ++j)
+        keys[j] = pictures[missing[j]].cacheKey();
+    // The pictures not kept shared out between this thread and a few more.
+    const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+    const size_t parts = std::min(threads, missing.size());
+    const auto convert = [&](size_t part) {
+        for (size_t j = part; j < missing.size(); j += parts)
+            pictures[missing[j]] = Converted(conversion.get(), pictures[missing[j]]);
+    };
+    std::vector<std::thread> helpers;
+    for (size_t part = 1; part < parts; ++part)
+        helpers.emplace_back(convert, part);
+    convert(0);
+    for (std::thread &t : helpers)
+        t.join();
+    std::lock_guard lock(s.mutex);
+    if (s.conversion != conversion)
+        return; // the profile changed meanwhile: these are not kept
+    for (size_t j = 0; j < missing.size(); ++j)
+        Keep(s, keys[j], pictures[missing[j]]);
+}

@@ -1,0 +1,37 @@
+// The screen's colour profile: what the grid, the slides and the other
+// pictures drawn on the screen are converted into from sRGB, where the
+// display has one. What leaves the screen (prints, the clipboard, the
+// thumbnail cache) stays sRGB: only drawing converts.
+//
+// The profile is the X11 root window's _ICC_PROFILE property where the
+// program runs on X11 (see WatchDisplayProfile), or the file that
+// VORTANE_DISPLAY_PROFILE names (read at the first use; for platforms
+// without one, and for tests); none means sRGB.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+
+#include <vector>
+
+// Sets the display profile (ICC bytes; empty: none, the screen is sRGB). A
+// profile that cannot be used counts as none. Pictures drawn afterwards
+// take it; the caller repaints what is on the screen.
+void SetDisplayProfile(const QByteArray &icc);
+// True when a usable display profile is set.
+bool HasDisplayProfile();
+
+// The picture as the screen is to be given it: converted into the display
+// profile when one is set (the same picture when none). Conversions of the
+// pictures drawn lately are kept (by their QImage::cacheKey()), so that a
+// picture drawn again and again is converted once.
+QImage ToDisplay(const QImage &srgb);
+// The same for several pictures at once (a screen of grid cells), in place,
+// those not kept converted on several threads.
+void ToDisplay(std::vector<QImage> &pictures);
+
+// On X11, reads the first screen's _ICC_PROFILE property now and again
+// whenever a colour daemon changes it, and calls changed() (on the GUI
+// thread) each time it did. Does nothing elsewhere. Call once, from the GUI
+// thread, after the application object exists.
+void WatchDisplayProfile(void (*changed)());
