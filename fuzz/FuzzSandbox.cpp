@@ -1,5 +1,6 @@
 // libFuzzer target for the decoder sandbox: each input is decoded through the
-// picture container twice, in a helper process (the program's way) and in
+// picture container twice (at full size or reduced, as its last byte says),
+// in a helper process (the program's way) and in
 // this process, and both outcomes must be the same: the same error class and
 // message, or the same picture. A helper that fails on an input (crash,
 // forbidden system call, time-out) is a fault as well: it is the decoder's.
@@ -112,8 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             return 0;
         file.write(reinterpret_cast<const char *>(data), qint64(size));
     }
-    Compare(path, QSize());
-    Compare(path, QSize(159, 159));
+    // At full size or reduced as the last byte says (FuzzDecoder.cpp).
+    const bool full = size > 0 && (data[size - 1] & 1) != 0;
+    Compare(path, full ? QSize() : QSize(159, 159));
     QFile::remove(path);
     return 0;
 }
