@@ -51,8 +51,18 @@ bool TPixelLedger::TryHold(int slot, qint64 bytes)
 
 void TPixelLedger::Hold(int slot, qint64 bytes, std::chrono::microseconds pause)
 {
-    for (int attempt = 0; !TryHold(slot, bytes); ++attempt)
+    HoldFor(slot, bytes, std::chrono::milliseconds::max(), pause);
+}
+
+bool TPixelLedger::HoldFor(int slot, qint64 bytes, std::chrono::milliseconds limit, std::chrono::microseconds pause)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int attempt = 0; !TryHold(slot, bytes); ++attempt) {
+        if (limit != std::chrono::milliseconds::max() && std::chrono::steady_clock::now() - start >= limit)
+            return false;
         std::this_thread::sleep_for(pause * (1 + (slot + attempt) % 7));
+    }
+    return true;
 }
 
 void TPixelLedger::Release(int slot)

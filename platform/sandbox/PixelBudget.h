@@ -28,6 +28,11 @@ inline constexpr int PixelLedgerSlots = 256;
 // within 240 MiB, and a folder of small pictures never waits for the ledger.
 inline constexpr qint64 PixelLedgerMinimum = qint64(16) << 20;
 
+// The longest a helper waits in the ledger before it goes ahead all the
+// same: 40 % of a picture's time limit (10 s, DecoderPool.h), which leaves
+// the decode the rest.
+inline constexpr std::chrono::milliseconds LedgerWaitLimit{4'000};
+
 // An eighth of the machine's memory, and at least 512 MiB: 3 GiB on a
 // machine of 24 GiB, where fifteen helpers each decoding a 12-megapixel
 // photograph hold 720 MB.
@@ -49,6 +54,9 @@ struct TPixelLedger
     bool TryHold(int slot, qint64 bytes);
     // TryHold until it succeeds, waiting a little between tries.
     void Hold(int slot, qint64 bytes, std::chrono::microseconds pause = std::chrono::microseconds(500));
+    // The same for at most `limit`; false when it gave up (holding nothing).
+    bool HoldFor(int slot, qint64 bytes, std::chrono::milliseconds limit,
+                 std::chrono::microseconds pause = std::chrono::microseconds(500));
     void Release(int slot);
 };
 

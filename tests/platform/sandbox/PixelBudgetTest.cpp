@@ -1,12 +1,22 @@
 // The ledger of the memory the helpers hold for pictures (PixelBudget.h).
+#include "platform/sandbox/DecoderPool.h"
 #include "platform/sandbox/PixelBudget.h"
+
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <thread>
+#include <mutex>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace Sandbox;
 
@@ -77,4 +87,39 @@ TEST(PixelBudget, HoldersAtOnceStayWithinTheBudgetAndAllGetThrough)
     EXPECT_EQ(done, 8 * 40);
     EXPECT_EQ(worst, 0) << "held together beyond the budget";
     EXPECT_EQ(ledger.Total(), 0);
+}
+
+// Helpers of one pool decoding pictures of 100 MiB on three threads at once,
+// within a budget of 150 MiB: they take turns, none overlapping another, and
+// every picture comes back.
+TEST(PixelBudget, HelpersTakeTurnsForWholePicturesBeyondTheBudget)
+{
+    TDecoderPool pool(3);
+    pool.SetPixelBudget(150 * MiB);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.sbx-whole"));
+    WriteBytes(path, QByteArrayLiteral("xx"));
+    std::mutex lock;
+    std::vector<std::pair<qint64, qint64>> spans;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 2; ++i) {
+                const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+                try {
+                    const TDecoded d = pool.Decode(fd, 2, QStringLiteral("p.sbx-whole"), QSize(), TFaultStyle());
+                    std::lock_guard guard(lock);
+                    spans.emplace_back(qint64(d.Image.pixel(0, 0) & 0xffffff), qint64(d.Image.pixel(1, 0) & 0xffffff));
+                } catch (const std::exception &e) {
+                    ADD_FAILURE() << e.what();
+                }
+                ::close(fd);
+            }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    ASSERT_EQ(spans.size(), size_t(6));
+    std::sort(spans.begin(), spans.end());
+    for (size_t i = 1; i < spans.size(); ++i)
+        EXPECT_GE(spans[i].first, spans[i - 1].second) << "two pictures held at once";
 }
