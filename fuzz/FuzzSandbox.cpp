@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QString>
 
 #include <cstdint>
@@ -103,6 +104,17 @@ void Compare(const QString &path, QSize within)
 }
 
 } // namespace
+
+// The inputs are decoded one at a time, by one helper: it is started by a
+// picture decoded before the first input, which would otherwise wait for it.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    const QString path = InputPath("bmp");
+    QImage(1, 1, QImage::Format_RGB32).save(path);
+    Load(path, QSize());
+    QFile::remove(path);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
