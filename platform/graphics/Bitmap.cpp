@@ -18,6 +18,7 @@
 
 #include "platform/graphics/ColourProfile.h"
 #include "platform/graphics/DecodeSupport.h"
+#include "platform/graphics/WholePictureGate.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -250,6 +251,7 @@ void TBitmap::LoadFromFile(const TPictureFile &file, QSize)
     Header header;
     if (!ReadHeader(file, &header) || !DataComplete(file, header))
         throw EInvalidGraphic(invalid);
+    BeforeWholePicture(PictureBytes(size.width(), size.height(), 8));
     QImage image;
     if (header.compression == BI_RLE8 || header.compression == BI_RLE4) {
         // Qt's reader leaves the pixels that run-length codes skip (a delta,

@@ -8,6 +8,7 @@
 
 #include "platform/graphics/ColourProfile.h"
 #include "platform/graphics/DecodeSupport.h"
+#include "platform/graphics/WholePictureGate.h"
 
 #include "platform/system/FileName.h"
 
@@ -379,6 +380,7 @@ void TTIFFGraphic::LoadFromFile(const TPictureFile &file, QSize)
     if (!DataPlausible(tif, width, height, file.Size, &coded))
         Fail(WithReason("Invalid TIFF file", TooLittleDataText(width, height, coded).toLatin1().constData()));
 
+    BeforeWholePicture(PictureBytes(width, height, 4));
     // The colours' profile: CMYK pictures that have one are read here, as
     // inks, and go through it; the others are converted once decoded.
     const QByteArrayView icc = IccProfile(tif);
