@@ -276,6 +276,8 @@ TEST_F(GridCache, CellsAreShownInTheDisplaysProfileAndKeptInSRGB)
     SetDisplayProfile(QByteArray());
     const std::vector<QImage> again = Open();
     ASSERT_EQ(again.size(), 1u);
+    cell = CellOf(QStringLiteral("red.png")); // the open made the cells anew
+    ASSERT_NE(cell, nullptr);
     const QImage plain = Form->ThumbnailGrid->grab().toImage();
     EXPECT_EQ(LogicalPixel(plain, cell->Left + inside.x(), cell->Top + inside.y()), QColor(Qt::red));
 }
