@@ -122,7 +122,8 @@ TColourConversionPtr Build(cmsHPROFILE profile, TColourLayout layout, bool toPro
         // optimisation): in the dark corner of the ink space, where the
         // profile's tables are steep, the sampled one was up to CIEDE2000 8
         // away from the exact conversion, even at its finest grid. Exact
-        // conversion costs about 1 us a pixel: CMYK pictures are few.
+        // conversion costs about 0.5 us a pixel, 2.5 times the table's:
+        // CMYK pictures are few.
         const cmsUInt32Number flags = cmsFLAGS_NOCACHE | (SpaceOf(layout) == cmsSigCmykData ? cmsFLAGS_NOOPTIMIZE : 0);
         cmsHTRANSFORM transform =
             srgb ? cmsCreateTransform(profile, InputFormat(layout), srgb, RgbFormat(), intent, flags) : nullptr;
