@@ -62,6 +62,11 @@ const Reproducer Reproducers[] = {
     // A header of unknown size, which Qt's reader takes as the old OS/2
     // header of 16-bit sides: 17151 x 12877 pixels from 157 bytes.
     {"BmpUnknownHeaderSize", "bmp-unknown-header-size.bmp", "Image bitmap incorrecte"},
+    // Run-length pixels said to start at offset 0, inside the headers: the
+    // checks walked the headers as codes, Qt read the codes after the
+    // palette and ran past the end of the file, and the pixels it gave for
+    // the codes it never read were whatever its memory held.
+    {"BmpPixelsInsideTheHeader", "bmp-pixels-inside-the-header.bmp", "Image bitmap incorrecte"},
     // Sound headers over damaged pixel data: MagickCore gives up on the
     // pixels and loses the copy of the read's settings it made (see
     // ReadWithMagick); the load must still fail cleanly.
