@@ -1,7 +1,8 @@
 #include "app/Pincipal.h"
 
 #include "app/Startup.h"
-#include "app/Vignettes.h"
+#include "app/CellRender.h"
+#include "app/ThumbnailWriter.h"
 #include "dialogs/Commandes.h"
 #include "dialogs/Configuration.h"
 #include "dialogs/HHComp.h"

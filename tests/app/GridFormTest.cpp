@@ -3,6 +3,9 @@
 #include "app/Pincipal.h"
 
 #include "app/Scan.h"
+#include "app/CellStyle.h"
+#include "app/RenderThumbnails.h"
+#include "app/ThumbnailStore.h"
 #include "app/Vignettes.h"
 #include "platform/controls/EStatusBar.h"
 #include "platform/controls/FileCtrl.h"

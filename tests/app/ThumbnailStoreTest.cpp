@@ -3,7 +3,7 @@
 // put alone, reads back pixel for pixel, also when more threads batch at once
 // than there are files of their own to give them, and when the files take only
 // part of what is written (a full disk).
-#include "app/Vignettes.h"
+#include "app/ThumbnailStore.h"
 
 #include <gtest/gtest.h>
 
