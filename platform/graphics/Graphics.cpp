@@ -19,11 +19,6 @@
 #include <shared_mutex>
 #include <utility>
 
-Exception::Exception(QString message)
-    : FMessage(std::move(message)), FUtf8(FMessage.toUtf8())
-{
-}
-
 // --------------------------------------------------------------------------- TGraphic
 
 void TGraphic::SetImage(QImage image, int fullWidth, int fullHeight)
