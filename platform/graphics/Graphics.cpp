@@ -167,6 +167,22 @@ bool TPicture::HasFileFormat(const QString &extension)
     return bool(FindFactory(extension));
 }
 
+std::unique_ptr<TGraphic> TPicture::DecoderFor(const QString &fileName)
+{
+    const Factory factory = FindFactory(FileExtension(fileName));
+    return factory ? factory() : nullptr;
+}
+
+QStringList TPicture::StandardExtensions()
+{
+    Registry &r = TheRegistry();
+    std::shared_lock guard(r.lock);
+    QStringList extensions;
+    for (const QString &e : r.standard)
+        extensions.append(e);
+    return extensions;
+}
+
 QString FileExtension(const QString &fileName)
 {
     const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <deque>
 #include <exception>
@@ -53,6 +54,19 @@ public:
     virtual ~TGraphic() = default;
 
     virtual std::unique_ptr<TGraphic> Clone() const = 0;
+
+    // What the decoder says of its pictures and errors, the same for every
+    // picture it decodes.
+    // A photograph: printed as JPEG rather than pixel for pixel.
+    virtual bool Photographic() const { return false; }
+    // The class and language of the errors it raises, so that a failure met
+    // outside it (a decoder helper that crashed) is raised as it would be.
+    struct TErrors
+    {
+        enum TClass { InvalidGraphic, JPEG, GIF, PNG } Class = InvalidGraphic;
+        bool French = false;
+    };
+    virtual TErrors Errors() const { return {}; }
 
     // Decodes the open file. Throws the decoder's error. shownWithin, when
     // valid, is the size the picture is meant to be shown within: the decoder
@@ -103,6 +117,7 @@ public:
     explicit TBitmap(const QImage &image);
 
     void LoadFromFile(const TPictureFile &file, QSize shownWithin) override;
+    TErrors Errors() const override { return {TErrors::InvalidGraphic, true}; }
 
     // Resizes to width x height (white, 24 bits per pixel).
     void SetSize(int width, int height);
@@ -156,6 +171,13 @@ public:
     static Factory RegisterFileFormat(const QString &extension, const QString &description, Factory factory);
     static void UnregisterFileFormat(const QString &extension);
     static bool HasFileFormat(const QString &extension);
+    // The decoder of a file name's extension, made to be asked what it says of
+    // its pictures (TGraphic::Photographic, Errors); nullptr when none is
+    // registered.
+    static std::unique_ptr<TGraphic> DecoderFor(const QString &fileName);
+    // The extensions of the program's own decoders (which a decode route
+    // takes), lower case, in order.
+    static QStringList StandardExtensions();
 
 private:
     friend class TPictureQueue;

@@ -9,4 +9,5 @@ class TPCDGraphic : public TGraphicClone<TPCDGraphic>
 public:
     // Throws EInvalidGraphic with an English message.
     void LoadFromFile(const TPictureFile &file, QSize shownWithin) override;
+    bool Photographic() const override { return true; }
 };

@@ -26,16 +26,19 @@ namespace {
 // decoder's language.
 TFaultStyle FaultStyleFor(const QString &fileName)
 {
-    const QString extension = FileExtension(fileName).toLower();
-    if (extension == QLatin1String("bmp"))
-        return {TErrorClass::InvalidGraphic, true};
-    if (extension == QLatin1String("jpg"))
-        return {TErrorClass::JPEG, true};
-    if (extension == QLatin1String("gif"))
-        return {TErrorClass::GIF, false};
-    if (extension == QLatin1String("png"))
-        return {TErrorClass::PNG, false};
-    return {TErrorClass::InvalidGraphic, false};
+    const std::unique_ptr<TGraphic> decoder = TPicture::DecoderFor(fileName);
+    const TGraphic::TErrors errors = decoder ? decoder->Errors() : TGraphic::TErrors();
+    switch (errors.Class) {
+    case TGraphic::TErrors::JPEG:
+        return {TErrorClass::JPEG, errors.French};
+    case TGraphic::TErrors::GIF:
+        return {TErrorClass::GIF, errors.French};
+    case TGraphic::TErrors::PNG:
+        return {TErrorClass::PNG, errors.French};
+    case TGraphic::TErrors::InvalidGraphic:
+        break;
+    }
+    return {TErrorClass::InvalidGraphic, errors.French};
 }
 
 // A child made by fork() (the program makes none; some tests do) shares its
@@ -90,7 +93,7 @@ std::unique_ptr<TDecodeQueue> MakeSandboxQueue()
 // Runs each decoder once over a few bytes that are no picture, in a memfd:
 // what a library loads or opens on its first use (MagickCore's coder
 // modules and message tables, Qt's image reader plugins) is then loaded.
-void FirstUse(const char *extension)
+void FirstUse(const QString &extension)
 {
     const int fd = ::memfd_create("vortane-first-use", MFD_CLOEXEC);
     if (fd < 0)
@@ -98,11 +101,11 @@ void FirstUse(const char *extension)
     static const char bytes[64] = {};
     if (::write(fd, bytes, sizeof bytes) == ssize_t(sizeof bytes)) {
         try {
-            DecodeWithContainer(fd, sizeof bytes, QStringLiteral("first-use.") + QLatin1String(extension), QSize());
+            DecodeWithContainer(fd, sizeof bytes, QStringLiteral("first-use.") + extension, QSize());
         } catch (...) {
         }
         try {
-            DecodeWithContainer(fd, sizeof bytes, QStringLiteral("first-use.") + QLatin1String(extension), QSize(159, 159));
+            DecodeWithContainer(fd, sizeof bytes, QStringLiteral("first-use.") + extension, QSize(159, 159));
         } catch (...) {
         }
     }
@@ -142,7 +145,7 @@ void PrepareHelperDecoders()
     for (const char *coder : {"PCX", "PSD", "TGA", "PCD"})
         GetMagickInfo(coder, exception);
     DestroyExceptionInfo(exception);
-    for (const char *extension : {"bmp", "gif", "jpg", "pcd", "pcx", "png", "psd", "tga", "tif"})
+    for (const QString &extension : TPicture::StandardExtensions())
         FirstUse(extension);
 }
 
