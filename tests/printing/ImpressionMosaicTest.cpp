@@ -164,7 +164,7 @@ TEST_F(MosaicTest, PhotographsGoAsJpegAndOtherPicturesLosslessly)
     const QString saved = Out.filePath(QStringLiteral("saved.pdf"));
     TQRStandardPreview::SaveFileNameHook = [&](QWidget *) { return saved; };
     TQRStandardPreview::ShowHook = [](TQRStandardPreview &w) { w.SaveReport(); };
-    QuickReportMosaic->Preview();
+    PreviewReport(*QuickReportMosaic);
     for (const QString &pdf : {SheetPdf(), saved}) {
         SCOPED_TRACE(pdf.toStdString());
         const std::vector<PdfImage> images = ListPdfImages(pdf);
