@@ -103,6 +103,13 @@ void Compare(const QString &path, QSize within)
 
 } // namespace
 
+// The picture container's decoders go to the helpers, as in the program.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    Sandbox::InstallContainerRoute();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString path = InputPath(ExtensionOf(data, size));

@@ -2,6 +2,7 @@
 // choosing the decoder by the file name's extension.
 #pragma once
 
+#include "platform/graphics/DecodeRoute.h"
 #include "platform/system/Exception.h"
 
 #include <QImage>
@@ -26,23 +27,6 @@ class QRect;
 #define VORTANE_MAX_DECODE_PIXELS 400'000'000
 #endif
 inline constexpr qint64 MaxDecodePixels = VORTANE_MAX_DECODE_PIXELS;
-
-// ---------------------------------------------------------------------------
-// A picture file opened by the container and handed to a decoder. The
-// decoder reads the file through Descriptor alone (never by its name), so it
-// can also run where no path may be opened.
-struct TPictureFile
-{
-    // Open for reading on a regular file. The decoder may read and seek it
-    // (it starts from offset 0 whatever the offset it is handed at) but never
-    // closes it: its owner does.
-    int Descriptor = -1;
-    // The file's size in bytes when it was opened.
-    qint64 Size = 0;
-    // The file name as the caller gave it: for the decoder's messages and
-    // its choice by extension, never for opening.
-    QString Name;
-};
 
 // ---------------------------------------------------------------------------
 // A decoded picture. Width() and Height() are always the full picture's size;
@@ -87,7 +71,7 @@ public:
     void Draw(QPainter &painter, int x, int y) const;
 
 protected:
-    friend class TPicture; // sets the pixels of a picture decoded elsewhere (TDecodeRoute)
+    friend class TPicture; // sets the pixels of a picture decoded elsewhere (DecodeRoute.h)
     // Sets pixels and full size together.
     void SetImage(QImage image, int fullWidth, int fullHeight);
     void SetImage(QImage image) { const QSize s = image.size(); SetImage(std::move(image), s.width(), s.height()); }
@@ -124,8 +108,6 @@ public:
     // The pixels to draw on. Changing their size through this is not allowed.
     QImage &Canvas() { return FImage; }
 };
-
-struct TDecodedPixels;
 
 // ---------------------------------------------------------------------------
 // The picture container.
@@ -190,45 +172,12 @@ private:
     std::unique_ptr<TGraphic> FGraphic;
 };
 
-// Decoding away from this process: the decoder sandbox (platform/sandbox)
-// installs a route at start-up. TPicture::LoadFromFile asks it for the
-// program's own decoders only (one registered later by anyone runs here),
-// with the file it opened; the route returns false to have the decoder run
-// here, or sets the picture's pixels and full size, or throws the decoder's
-// error.
-struct TDecodedPixels
-{
-    QImage Image;
-    int Width = 0;
-    int Height = 0;
-};
-using TDecodeRoute = bool (*)(const TPictureFile &file, QSize shownWithin, TDecodedPixels &decoded);
-// A route may also take the pictures of one thread in a queue, each handed
-// over as soon as it is known, so that the next one decodes while the one
-// before is used (TPictureQueue).
-class TDecodeQueue
-{
-public:
-    // Pictures handed over and not taken are waited for, and dropped.
-    virtual ~TDecodeQueue() = default;
-    // Hands the open file over, behind those handed over before; false when
-    // the queue is full or cannot take it now. The file stays open until it
-    // is taken.
-    virtual bool Send(const TPictureFile &file, QSize shownWithin) = 0;
-    // The oldest file handed over and not taken (file is that one): its
-    // pixels and full size, or the decoder's error.
-    virtual void Take(const TPictureFile &file, TDecodedPixels &decoded) = 0;
-};
-// Makes a queue for the calling thread; nullptr when pictures decode here.
-using TDecodeQueueMaker = std::unique_ptr<TDecodeQueue> (*)();
-void SetDecodeQueueMaker(TDecodeQueueMaker maker);
-
-// Pictures one thread loads one after another: each file is opened and
-// handed to the decode route when it is added, so that it decodes while the
-// thread uses the ones before. Where the route decodes here (and for a
-// decoder not the program's own), a picture is read when it is taken.
-// Either way Take loads what TPicture::LoadFromFile loads, with the same
-// errors.
+// Pictures one thread loads one after another: each file of the program's
+// own decoders is opened and handed to a decode-ahead queue (TDecodeQueue:
+// the route's, else one that decodes here) when it is added, so that it may
+// decode while the thread uses the ones before; a picture of any other
+// decoder is read when it is taken. Either way Take loads what
+// TPicture::LoadFromFile loads, with the same errors.
 class TPictureQueue
 {
 public:
@@ -242,7 +191,7 @@ public:
     // picture.LoadFromFile(fileName, shownWithin) does.
     void Take(TPicture &picture);
     bool Empty() const { return FEntries.empty(); }
-    // How many of the pictures added are in the route's queue now.
+    // How many of the pictures added are in the decode-ahead queue now.
     int Handed() const;
 
 private:
@@ -250,39 +199,28 @@ private:
     {
         enum
         {
-            Here,         // loaded at its turn, by LoadFromFile
-            NotOpened,    // could not be opened: its turn raises LoadFromFile's error
-            ThroughQueue, // open, for the route's queue
-        } Kind = Here;
+            Other,     // not the program's own decoder: loaded at its turn, by LoadFromFile
+            NotOpened, // could not be opened: its turn raises LoadFromFile's error
+            Open,      // open, for the decode-ahead queue
+        } Kind = Other;
         QString Name;
         QSize ShownWithin;
         int Fd = -1;
         qint64 Size = 0;
-        bool Sent = false; // in the route's queue
+        bool Sent = false; // in the decode-ahead queue
         TPicture::Factory Factory;
     };
-    // Hands the open files not sent yet to the route's queue, in order.
+    // Hands the open files not sent yet to the decode-ahead queue, in order.
     void SendWaiting();
     std::deque<TEntry> FEntries;
     std::unique_ptr<TDecodeQueue> FQueue;
-    bool FQueueMade = false;
 };
 
-// prepare, when given, is run by PrepareDecoders() (the sandbox starts its
-// helpers then, in the background). loadsPerCore, when given, says how many
-// loads at once keep one core busy (see ParallelLoads).
-void SetDecodeRoute(TDecodeRoute route, void (*prepare)() = nullptr, int (*loadsPerCore)() = nullptr);
-void PrepareDecodeRoute();
-
-// How many threads should load pictures at once to use the whole machine:
-// one per core when pictures decode in the thread that loads them; more when
-// the route hands them to other processes, whose threads then wait for them.
-int ParallelLoads();
-
-// Sets up the registry and the decoding libraries. Done by the first load in
-// any case; calling it once from the main thread at start-up keeps that
-// one-time set-up (which touches process-wide state such as the C locale)
-// away from threads that decode in parallel later.
+// Sets up the registry and the decoding libraries, and prepares the decode
+// route (the sandbox starts its helpers then, in the background). Done by
+// the first load in any case; calling it once from the main thread at
+// start-up keeps that one-time set-up (which touches process-wide state such
+// as the C locale) away from threads that decode in parallel later.
 void PrepareDecoders();
 
 // The extension of a file name as spelled in it: the part after the last '.'

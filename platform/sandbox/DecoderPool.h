@@ -1,8 +1,10 @@
 // The program's side of the decoder sandbox: a pool of helper processes
-// (DecoderHelper.h), as many as the decoding threads, each started on its
-// first use and kept for the next pictures.
+// (HelperProcess.h, running DecoderHelper.h), as many as the decoding
+// threads, each started on its first use and kept for the next pictures.
 #pragma once
 
+#include "platform/graphics/DecodeRoute.h"
+#include "platform/sandbox/HelperProcess.h"
 #include "platform/sandbox/SandboxProtocol.h"
 
 #include <sys/types.h>
@@ -48,6 +50,8 @@ struct TFaultStyle
     bool French = false;
 };
 QString FaultText(TFault fault, int signal, bool french);
+// The style of the errors of the decoder of that file name (TGraphic::Errors).
+TFaultStyle FaultStyleFor(const QString &fileName);
 
 class TDecoderPool
 {
@@ -71,11 +75,12 @@ public:
     // sent as soon as it is known: the helper decodes the next while the
     // thread uses the last, and neither waits for the other to wake up.
     // The queue holds its helper while it has pictures in it.
-    class TQueue
+    // It is the container's decode-ahead queue of the sandbox (TDecodeQueue).
+    class TQueue : public TDecodeQueue
     {
     public:
         explicit TQueue(TDecoderPool &pool);
-        ~TQueue(); // pictures sent and not taken are waited for, and dropped
+        ~TQueue() override; // pictures sent and not taken are waited for, and dropped
         TQueue(const TQueue &) = delete;
         TQueue &operator=(const TQueue &) = delete;
 
@@ -89,6 +94,9 @@ public:
         // sent to it after this one are sent again to the new one.
         TDecoded Take(TFaultStyle style);
         int Count() const { return int(FSent.size()); }
+        // The same for the container, with the style of the file's decoder.
+        bool Send(const TPictureFile &file, QSize shownWithin) override;
+        void Take(const TPictureFile &file, TDecodedPixels &decoded) override;
 
     private:
         struct TSent
@@ -126,14 +134,9 @@ public:
     THello LastHello() const;                // what the last started helper got
 
 private:
-    struct Helper
+    struct Helper : THelperProcess
     {
-        pid_t Pid = -1;
-        int Socket = -1;
-        int Window = -1; // its pixel window (SandboxProtocol.h)
         bool Busy = false;
-        std::chrono::milliseconds ReceiveLimit{-1}; // the socket's receive time-out, -1 before it is set
-        quint64 Starts = 0; // how many times it was started
     };
     friend class TQueue;
 
@@ -145,8 +148,7 @@ private:
     // slot; throws as Decode does, the helper stopped when it failed.
     TDecoded ReceiveReply(Helper &helper, quint64 serial, int slot, TFaultStyle style);
     std::chrono::milliseconds TimeLimit() const;
-    // Kills and reaps it; signal is the one that ended it (0 when it had
-    // exited; SIGKILL when it was still running).
+    // Stops it (StopHelper).
     void Stop(Helper &helper, int &signal);
 
     std::vector<std::string> FEnvironment; // the helpers', fixed when the pool is made
