@@ -46,7 +46,6 @@ class GridForm : public ::testing::Test
 protected:
     void SetUp() override
     {
-        FSavedDirectory = QDir::currentPath();
         ASSERT_TRUE(Dir.isValid());
         Form = std::make_unique<TPrincipalForm>();
         Form->show();
@@ -57,7 +56,6 @@ protected:
     void TearDown() override
     {
         Form.reset();
-        QDir::setCurrent(FSavedDirectory);
     }
 
     QString Path(const QString &name) const { return Dir.path() + QLatin1Char('/') + name; }
@@ -92,7 +90,7 @@ protected:
     QString PickerTitle;
 
 private:
-    QString FSavedDirectory;
+    TKeepCurrentFolder FKeptFolder;
 };
 
 } // namespace
