@@ -1,9 +1,11 @@
 // The program's side of the decoder sandbox: a pool of helper processes
 // (HelperProcess.h, running DecoderHelper.h), as many as the decoding
-// threads, each started on its first use and kept for the next pictures.
+// threads, each started on its first use and kept for the next pictures,
+// until it is worn out (HelperHealth.h) and replaced between two pictures.
 #pragma once
 
 #include "platform/graphics/DecodeRoute.h"
+#include "platform/sandbox/HelperHealth.h"
 #include "platform/sandbox/HelperProcess.h"
 #include "platform/sandbox/SandboxProtocol.h"
 
@@ -129,6 +131,7 @@ public:
 
     // For the tests.
     void SetTimeLimit(std::chrono::milliseconds limit);
+    void SetHelperLimits(const THelperLimits &limits);
     std::vector<pid_t> HelperPids() const;   // running helpers
     int HelpersStarted() const;              // since the pool was made
     THello LastHello() const;                // what the last started helper got
@@ -137,6 +140,9 @@ private:
     struct Helper : THelperProcess
     {
         bool Busy = false;
+        int Decoded = 0;         // pictures answered since its start
+        qint64 StartBytes = -1;  // its private memory after its start
+        bool WornOut = false;    // due for replacement (HelperHealth.h)
     };
     friend class TQueue;
 
@@ -148,6 +154,8 @@ private:
     // slot; throws as Decode does, the helper stopped when it failed.
     TDecoded ReceiveReply(Helper &helper, quint64 serial, int slot, TFaultStyle style);
     std::chrono::milliseconds TimeLimit() const;
+    // Counts a picture the helper answered, and tells whether it is worn out.
+    void CountPicture(Helper &helper);
     // Stops it (StopHelper).
     void Stop(Helper &helper, int &signal);
 
@@ -156,6 +164,7 @@ private:
     std::condition_variable FFree;
     std::vector<std::unique_ptr<Helper>> FHelpers;
     std::chrono::milliseconds FTimeLimit = DecodeTimeLimit;
+    THelperLimits FLimits = HelperLimits;
     int FStarted = 0;
     THello FHello;
     std::atomic<quint64> FSerial{0};
