@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <new>
+
+#include <sys/mman.h>
 
 extern char **environ;
 
@@ -79,14 +82,27 @@ TDecoderPool::TDecoderPool(int helpers)
         bool replaced = false;
         for (const char *o : own)
             replaced = replaced || std::strncmp(*e, o, size_t(std::strchr(o, '=') - o + 1)) == 0;
+        // A slot in the ledger is each helper's own (Start).
+        replaced = replaced || std::strncmp(*e, HelperSlotVariable, sizeof HelperSlotVariable - 1) == 0;
         if (!replaced)
             FEnvironment.emplace_back(*e);
     }
     for (const char *o : own)
         FEnvironment.emplace_back(o);
     FHelpers.reserve(size_t(std::max(1, helpers)));
-    for (int i = 0; i < std::max(1, helpers); ++i)
+    for (int i = 0; i < std::max(1, helpers); ++i) {
         FHelpers.push_back(std::make_unique<Helper>());
+        FHelpers.back()->Slot = i < PixelLedgerSlots ? i : -1;
+    }
+    // Helpers are started without it when it cannot be made.
+    FLedgerFd = SealedMemfd("vortane-ledger", qint64(sizeof(TPixelLedger)));
+    if (FLedgerFd >= 0) {
+        void *p = ::mmap(nullptr, sizeof(TPixelLedger), PROT_READ | PROT_WRITE, MAP_SHARED, FLedgerFd, 0);
+        if (p == MAP_FAILED)
+            CloseFd(FLedgerFd);
+        else
+            FLedger = new (p) TPixelLedger(DefaultPixelBudget());
+    }
 }
 
 TDecoderPool::~TDecoderPool()
@@ -98,6 +114,12 @@ TDecoderPool::~TDecoderPool()
             int signal = 0;
             Stop(*h, signal);
         }
+    // The helpers map it themselves: a helper still running keeps its own.
+    if (FLedger) {
+        FLedger->~TPixelLedger();
+        ::munmap(FLedger, sizeof(TPixelLedger));
+    }
+    CloseFd(FLedgerFd);
 }
 
 void TDecoderPool::StartAll()
@@ -139,6 +161,12 @@ void TDecoderPool::SetTimeLimit(std::chrono::milliseconds limit)
 {
     std::lock_guard guard(FLock);
     FTimeLimit = limit;
+}
+
+void TDecoderPool::SetPixelBudget(qint64 bytes)
+{
+    if (FLedger)
+        FLedger->Budget.store(bytes);
 }
 
 void TDecoderPool::SetHelperLimits(const THelperLimits &limits)
@@ -210,13 +238,16 @@ void TDecoderPool::Release(Helper *helper)
 void TDecoderPool::Stop(Helper &helper, int &signal)
 {
     StopHelper(helper, signal);
+    // Whatever it held, however it ended.
+    if (FLedger)
+        FLedger->Release(helper.Slot);
 }
 
 bool TDecoderPool::Start(Helper &helper, TFault &fault, int &signal)
 {
     fault = TFault::NotStarted;
     signal = 0;
-    if (!SpawnHelper(helper, FEnvironment))
+    if (!SpawnHelper(helper, FEnvironment, FLedgerFd, helper.Slot))
         return false;
     std::chrono::milliseconds limit;
     {

@@ -7,6 +7,7 @@
 #include "platform/graphics/DecodeRoute.h"
 #include "platform/sandbox/HelperHealth.h"
 #include "platform/sandbox/HelperProcess.h"
+#include "platform/sandbox/PixelBudget.h"
 #include "platform/sandbox/SandboxProtocol.h"
 
 #include <sys/types.h>
@@ -132,6 +133,9 @@ public:
     // For the tests.
     void SetTimeLimit(std::chrono::milliseconds limit);
     void SetHelperLimits(const THelperLimits &limits);
+    // The memory the helpers may hold for whole pictures at once
+    // (PixelBudget.h; DefaultPixelBudget() when the pool is made).
+    void SetPixelBudget(qint64 bytes);
     std::vector<pid_t> HelperPids() const;   // running helpers
     int HelpersStarted() const;              // since the pool was made
     THello LastHello() const;                // what the last started helper got
@@ -143,6 +147,7 @@ private:
         int Decoded = 0;         // pictures answered since its start
         qint64 StartBytes = -1;  // its private memory after its start
         bool WornOut = false;    // due for replacement (HelperHealth.h)
+        int Slot = -1;           // its slot in the ledger
     };
     friend class TQueue;
 
@@ -165,6 +170,10 @@ private:
     std::vector<std::unique_ptr<Helper>> FHelpers;
     std::chrono::milliseconds FTimeLimit = DecodeTimeLimit;
     THelperLimits FLimits = HelperLimits;
+    // The helpers' ledger (PixelBudget.h), in a sealed memfd each helper gets;
+    // none when it could not be made.
+    int FLedgerFd = -1;
+    TPixelLedger *FLedger = nullptr;
     int FStarted = 0;
     THello FHello;
     std::atomic<quint64> FSerial{0};

@@ -45,25 +45,10 @@ TPacket Receive(int socket, std::chrono::milliseconds limit, std::chrono::millis
 }
 
 // A helper's pixel window, sealed at its size; -1 when none can be made (the
-// helper then sends every picture in a memfd of its own). Its descriptor is
-// above the helper's fixed ones, so that handing both to the helper never
-// overwrites one with the other.
+// helper then sends every picture in a memfd of its own).
 int MakeWindow()
 {
-    int fd = ::memfd_create("vortane-window", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (fd >= 0 && fd <= HelperWindow) {
-        const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, HelperWindow + 1);
-        ::close(fd);
-        fd = moved;
-    }
-    if (fd < 0)
-        return -1;
-    if (::ftruncate(fd, off_t(PixelWindowBytes)) != 0
-        || ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return SealedMemfd("vortane-window", PixelWindowBytes);
 }
 
 } // namespace
@@ -73,6 +58,24 @@ void CloseFd(int &fd)
     if (fd >= 0)
         ::close(fd);
     fd = -1;
+}
+
+int SealedMemfd(const char *name, qint64 bytes)
+{
+    int fd = ::memfd_create(name, MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd >= 0 && fd <= HelperLedger) {
+        const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, HelperLedger + 1);
+        ::close(fd);
+        fd = moved;
+    }
+    if (fd < 0)
+        return -1;
+    if (::ftruncate(fd, off_t(bytes)) != 0
+        || ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 TPacket ReceiveFrom(THelperProcess &helper, std::chrono::milliseconds limit, bool &timedOut)
@@ -159,15 +162,16 @@ void StopHelper(THelperProcess &helper, int &signal)
 }
 
 
-bool SpawnHelper(THelperProcess &helper, const std::vector<std::string> &environment)
+bool SpawnHelper(THelperProcess &helper, const std::vector<std::string> &environment, int ledgerFd,
+                 int ledgerSlot)
 {
     int sv[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) != 0)
         return false;
     // Above the helper's fixed descriptors: dup2 onto itself would keep
     // close-on-exec, and onto the window's place would close it first.
-    if (sv[1] <= HelperWindow) {
-        const int moved = ::fcntl(sv[1], F_DUPFD_CLOEXEC, HelperWindow + 1);
+    if (sv[1] <= HelperLedger) {
+        const int moved = ::fcntl(sv[1], F_DUPFD_CLOEXEC, HelperLedger + 1);
         ::close(sv[1]);
         sv[1] = moved;
         if (moved < 0) {
@@ -181,10 +185,16 @@ bool SpawnHelper(THelperProcess &helper, const std::vector<std::string> &environ
     posix_spawnattr_t attr;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, sv[1], HelperSocket);
-    // Nothing else reaches the helper, whatever the program has open.
+    // Nothing else reaches the helper, whatever the program has open. The
+    // ledger goes beside a window only, so that a helper never finds at
+    // the window's place anything but its window.
+    const bool ledger = window >= 0 && ledgerFd >= 0 && ledgerSlot >= 0;
     if (window >= 0)
         posix_spawn_file_actions_adddup2(&actions, window, HelperWindow);
-    posix_spawn_file_actions_addclosefrom_np(&actions, window >= 0 ? HelperWindow + 1 : HelperSocket + 1);
+    if (ledger)
+        posix_spawn_file_actions_adddup2(&actions, ledgerFd, HelperLedger);
+    posix_spawn_file_actions_addclosefrom_np(
+        &actions, ledger ? HelperLedger + 1 : window >= 0 ? HelperWindow + 1 : HelperSocket + 1);
     posix_spawnattr_init(&attr);
     sigset_t none, all;
     sigemptyset(&none);
@@ -197,9 +207,12 @@ bool SpawnHelper(THelperProcess &helper, const std::vector<std::string> &environ
     std::memcpy(flag, HelperFlag, sizeof HelperFlag);
     char *argv[] = {name, flag, nullptr};
     std::vector<char *> env;
-    env.reserve(environment.size() + 1);
+    env.reserve(environment.size() + 2);
     for (const std::string &e : environment)
         env.push_back(const_cast<char *>(e.c_str())); // posix_spawn only reads them
+    std::string slot = std::string(HelperSlotVariable) + "=" + std::to_string(ledgerSlot);
+    if (ledger)
+        env.push_back(slot.data());
     env.push_back(nullptr);
     pid_t pid = -1;
     const int spawned = ::posix_spawn(&pid, "/proc/self/exe", &actions, &attr, argv, env.data());

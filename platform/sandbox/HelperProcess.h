@@ -35,9 +35,11 @@ struct THelperProcess
 
 // Starts the helper with that environment, on a new socket and pixel window
 // (the helper then sends every picture in a memfd of its own when no window
-// can be made); false when it could not be started. Its hello is still to
-// be received (ReceiveFrom).
-bool SpawnHelper(THelperProcess &helper, const std::vector<std::string> &environment);
+// can be made), and with the pool's ledger (PixelBudget.h) at that slot when
+// ledgerFd and ledgerSlot are not -1; false when it could not be started.
+// Its hello is still to be received (ReceiveFrom).
+bool SpawnHelper(THelperProcess &helper, const std::vector<std::string> &environment, int ledgerFd,
+                 int ledgerSlot);
 // Kills and reaps it, and closes its socket and window; signal is the one
 // that ended it (0 when it had exited; SIGKILL when it was still running).
 void StopHelper(THelperProcess &helper, int &signal);
@@ -54,6 +56,10 @@ QImage ReadRows(const TReply &reply, int fd, qint64 offset = 0);
 // any change and hold them all; null when it is not so.
 QImage ReadPixels(const TReply &reply, int fd);
 
+// A memfd sealed at its size, its descriptor above the helper's fixed ones
+// (so that handing them to a helper never overwrites one with another); -1
+// when none can be made.
+int SealedMemfd(const char *name, qint64 bytes);
 // Closes fd when it is open, and sets it to -1.
 void CloseFd(int &fd);
 
