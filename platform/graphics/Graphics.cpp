@@ -1,6 +1,7 @@
 #include "platform/graphics/Graphics.h"
 
 #include "platform/graphics/MagickSupport.h"
+#include "platform/graphics/RowReduce.h"
 #include "platform/graphics/StandardFormats.h"
 #include "platform/system/FileName.h"
 
@@ -274,8 +275,19 @@ void TPicture::Load(const Factory &factory, bool standard, const TPictureFile &f
     }
     std::unique_ptr<TGraphic> graphic = factory();
     graphic->LoadFromFile(file, shownWithin);
+    ReduceForShowing(*graphic, shownWithin);
     FGraphic = std::move(graphic);
     Changed();
+}
+
+void TPicture::ReduceForShowing(TGraphic &graphic, QSize shownWithin)
+{
+    // A picture its decoder read whole, far larger than it is shown: what
+    // leaves the decoder (to the program, from a helper) is kept to what a
+    // reduced read gives (RowReduce.h).
+    QImage reduced = ReducedForShowing(graphic.FImage, shownWithin);
+    if (reduced.size() != graphic.FImage.size())
+        graphic.SetImage(std::move(reduced), graphic.FWidth, graphic.FHeight);
 }
 
 void TPicture::SetDecoded(const Factory &factory, TDecodedPixels decoded)
@@ -290,6 +302,7 @@ void TPicture::LoadFromOpenFile(const TPictureFile &file, QSize shownWithin)
 {
     std::unique_ptr<TGraphic> graphic = FactoryFor(file.Name)();
     graphic->LoadFromFile(file, shownWithin);
+    ReduceForShowing(*graphic, shownWithin);
     FGraphic = std::move(graphic);
     Changed();
 }
@@ -306,11 +319,11 @@ void TInProcessDecodeQueue::Take(const TPictureFile &file, TDecodedPixels &decod
 {
     const QSize shownWithin = FShownWithin.front();
     FShownWithin.pop_front();
-    std::unique_ptr<TGraphic> graphic = FactoryFor(file.Name)();
-    graphic->LoadFromFile(file, shownWithin);
-    decoded.Image = graphic->Image();
-    decoded.Width = graphic->Width();
-    decoded.Height = graphic->Height();
+    // As a helper decodes it: with the registry's decoder, reduced for showing.
+    TPicture picture;
+    picture.LoadFromOpenFile(file, shownWithin);
+    const TGraphic &graphic = *picture.Graphic();
+    decoded = TDecodedPixels{graphic.Image(), graphic.Width(), graphic.Height()};
 }
 
 TPictureQueue::TPictureQueue() = default;

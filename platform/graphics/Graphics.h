@@ -168,6 +168,9 @@ private:
     void Load(const Factory &factory, bool standard, const TPictureFile &file, QSize shownWithin);
     // Holds pixels decoded elsewhere, in a graphic of the factory's class.
     void SetDecoded(const Factory &factory, TDecodedPixels decoded);
+    // A decoded picture far larger than shownWithin needs, reduced to what a
+    // reduced read would give (RowReduce.h).
+    static void ReduceForShowing(TGraphic &graphic, QSize shownWithin);
     void Changed();
     std::unique_ptr<TGraphic> FGraphic;
 };
