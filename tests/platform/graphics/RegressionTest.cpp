@@ -31,11 +31,6 @@ void PrintTo(const Reproducer &r, std::ostream *out)
     *out << r.file;
 }
 
-std::string Jpeg(int code)
-{
-    return "Erreur JPEG #" + std::to_string(code);
-}
-
 const Reproducer Reproducers[] = {
     // A few bytes claiming a frame of 16384 x 4128 (LZW cannot make that
     // many pixels of so few bytes): 1.3 GB allocated and filled.
@@ -52,7 +47,7 @@ const Reproducer Reproducers[] = {
      "Invalid TIFF file: Damaged picture: 65312 x 4096 pixels claimed by only 170 bytes of data."},
     // A JPEG frame far larger than its entropy data: libjpeg makes the rest
     // of the picture grey after the data ends in a marker.
-    {"JpegGreyRestOfPicture", "jpg-grey-rest-of-picture.jpg", Jpeg(JWRN_JPEG_EOF)},
+    {"JpegGreyRestOfPicture", "jpg-grey-rest-of-picture.jpg", Jpeg(JWRN_JPEG_EOF).toStdString()},
     // A chunk header claiming 1.7 GB in a file of a few dozen bytes: libpng
     // allocated the chunk's buffer before reading its data.
     {"PngChunkBeyondFile", "png-chunk-beyond-file.png", "Premature end of PNG data"},
