@@ -7,6 +7,7 @@
 #include "dialogs/Propos.h"
 #include "platform/graphics/DisplayProfile.h"
 #include "platform/graphics/Graphics.h"
+#include "platform/sandbox/ContainerRoute.h"
 #include "printing/ImpressionImage.h"
 #include "printing/ImpressionMosaic.h"
 #include "slideshow/Diapositives.h"
@@ -25,8 +26,10 @@ void InitApplication()
     if (toolkit.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&toolkit);
-    // The decoders' one-time set-up, on this thread, before any picture is
-    // decoded in parallel.
+    // The program's own decoders run in the sandbox's helper processes; then
+    // their one-time set-up (the helpers started in the background), on this
+    // thread, before any picture is decoded in parallel.
+    Sandbox::InstallContainerRoute();
     PrepareDecoders();
     // The screen's colour profile, and what is shown drawn again when a
     // colour daemon changes it.
