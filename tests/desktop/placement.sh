@@ -9,7 +9,8 @@
 # (the client rectangle from xwininfo plus _NET_FRAME_EXTENTS) and its hints
 # (xprop): the main window, the quit and print questions, the four
 # information dialogs, the help window, the folder picker and the slideshow,
-# first with the main window where it starts, then with it moved. Prints one
+# first with the main window where it starts, then with it moved; and that
+# the main window keeps no child X windows after each of them. Prints one
 # line per window; exits 0 when every check holds, 1 when one fails, 77 when
 # the tools are missing. Every wait polls and is bounded; every process
 # started here is stopped on the way out.
@@ -290,6 +291,14 @@ menu_item() { # m n
   xdotool key Return
 }
 
+# The main window is one X window: its menu bar and client area are drawn
+# into it, not given native windows of their own.
+no_child_windows() { # label
+  local count
+  count=$(xwininfo -id "$MAIN" -children 2>/dev/null | sed -n 's/^ *\([0-9]*\) child.*/\1/p')
+  [ "$count" = 0 ] || fail "$1: the main window has child X windows (${count:-none listed})"
+}
+
 close_by_right_click() { # id rect
   local -a o
   read -r -a o <<<"$2"
@@ -310,6 +319,7 @@ round() { # label-suffix
     shot "quit$sfx"
     xdotool key Escape
     wait_gone "Confirmation"
+    no_child_windows "quit question$sfx"
   fi
 
   # The thumbnail sheet's print question: Fichier, 6th item.
@@ -318,6 +328,7 @@ round() { # label-suffix
     expect_at "print question$sfx" "$RECT" "$(centred_on "$RECT" "$main_rect")" "centred on the main window"
     xdotool key Escape
     wait_gone "Confirmation"
+    no_child_windows "print question$sfx"
   fi
 
   # The help menu's dialogs: Aide is the last menu.
@@ -332,6 +343,7 @@ round() { # label-suffix
       shot "dialog${title// /_}$sfx"
       close_by_right_click "$WIN" "$RECT"
       wait_gone "$title"
+      no_child_windows "dialog \"$title\"$sfx"
     fi
   done
 
@@ -358,6 +370,7 @@ round() { # label-suffix
     shot "picker$sfx"
     xdotool key Escape
     wait_gone "Sélectionner le répertoire d'origine "
+    no_child_windows "folder picker$sfx"
   fi
 
   # The slideshow takes the whole screen; its print question is centred on it.
@@ -378,6 +391,7 @@ round() { # label-suffix
         expect_at "slideshow print question$sfx" "$RECT" "$(centred_on "$RECT" "0 0 $ScreenW $ScreenH")" "centred on the slideshow"
         xdotool key Escape
         wait_gone "Confirmation"
+        no_child_windows "slideshow print question$sfx"
       fi
     else
       fail "the slideshow's menu did not open"
@@ -385,6 +399,7 @@ round() { # label-suffix
     focus_window "$show"
     xdotool key alt+x # " Quitter"
     wait_gone " Diapositives"
+    no_child_windows "slideshow$sfx"
   fi
 }
 
@@ -396,6 +411,7 @@ if [ $started = 0 ]; then
   MAIN_RECT=$RECT
   expect_at "main window" "$RECT" "$(centred_on "$RECT" "0 0 $ScreenW $ScreenH")" "centred on the screen"
   expect_buttons "main window" "$MAIN" 1
+  no_child_windows "main window"
   shot "main"
   round ""
 
