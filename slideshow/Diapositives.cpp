@@ -6,6 +6,7 @@
 #include "platform/controls/Dialogs.h"
 #include "platform/controls/ExtCtrls.h"
 #include "platform/controls/FileCtrl.h"
+#include "platform/controls/MenuCommands.h"
 #include "platform/graphics/DevicePixels.h"
 #include "platform/system/FileName.h"
 #include "platform/system/ReleaseInBackground.h"
@@ -158,6 +159,7 @@ TDiapoForm::TDiapoForm(QWidget *parent)
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setStyleSheet(QString::fromLatin1(FlatMenuStyle));
+    WatchMenu(PopupMenu1);
     auto item = [this](const char *caption, const char *shortcut, const char *icon, void (TDiapoForm::*handler)()) {
         QString text = QString::fromUtf8(caption);
         if (shortcut)
@@ -165,7 +167,9 @@ TDiapoForm::TDiapoForm(QWidget *parent)
         auto *action = new QAction(QIcon(QStringLiteral(":/icons/slideshow/%1.svg").arg(QLatin1String(icon))), text, this);
         if (shortcut)
             action->setShortcut(QKeySequence(QLatin1String(shortcut)));
-        connect(action, &QAction::triggered, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+        connect(action, &QAction::triggered, this, [this, handler] {
+            RunMenuCommand(this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+        });
         PopupMenu1->addAction(action);
         // The shortcuts act while the slideshow is up, the menu closed.
         addAction(action);
