@@ -79,6 +79,12 @@ private:
 };
 
 // Empties a picture, its pixels released in the background.
+// A picture's full size (its pixels may have been decoded smaller).
+QSize FullSize(const TPicture &picture)
+{
+    return QSize(picture.Width(), picture.Height());
+}
+
 void Empty(TPicture &picture)
 {
     if (!picture.Empty()) {
@@ -296,14 +302,14 @@ void TDiapoForm::changeEvent(QEvent *event)
 
 // --------------------------------------------------------------------------- loading
 
-TDiapoForm::TDecoded TDiapoForm::Decode(const QString &path)
+TDiapoForm::TDecoded TDiapoForm::Decode(const QString &path, QSize shownWithin)
 {
     TDecoded decoded;
     decoded.Path = path;
     // The file's facts before it is read: a change during the read shows too.
     decoded.Stamp = TFileStamp::Of(path);
     try {
-        decoded.Picture.LoadFromFile(path);
+        decoded.Picture.LoadFromFile(path, shownWithin);
         decoded.Flattened = FlattenOnWhite(*decoded.Picture.Graphic());
     } catch (...) {
         decoded.Error = std::current_exception();
@@ -325,7 +331,7 @@ void TDiapoForm::FileListBox1Click()
     const QString path = FileListBox1->FileName();
     TDecoded decoded;
     if (!TakePrefetch(path, decoded))
-        decoded = Decode(path);
+        decoded = Decode(path, SlideDecodeSize(Image1->size(), Image1->devicePixelRatio()));
     try {
         if (decoded.Error)
             std::rethrow_exception(decoded.Error);
@@ -341,13 +347,15 @@ void TDiapoForm::FileListBox1Click()
 void TDiapoForm::ShowDecoded(const TDecoded &decoded)
 {
     ImageDUO->Picture().Assign(decoded.Picture);
+    FShownPath = decoded.Path;
     Image1->StartTransition();
     const QColor colour = Color();
     const qreal ratio = Image1->devicePixelRatio();
     const bool ready = !decoded.Slide.isNull() && decoded.Slide.devicePixelRatio() == ratio
                        && decoded.Slide.size() == DeviceSize(Image1->size(), ratio) && decoded.SlideColor == colour;
     Image1->Picture().SetGraphic(std::make_unique<TDeviceBitmap>(
-        ready ? decoded.Slide : ComposeSlide(decoded.Flattened, Image1->size(), colour, ratio), Image1->size()));
+        ready ? decoded.Slide : ComposeSlide(decoded.Flattened, Image1->size(), colour, ratio, FullSize(decoded.Picture)),
+        Image1->size()));
 }
 
 void TDiapoForm::BuildSlide()
@@ -380,9 +388,9 @@ void TDiapoForm::SchedulePrefetch()
         // Superseded before it started: not worth decoding.
         if (current->load() != generation)
             return TDecoded();
-        TDecoded decoded = Decode(path);
+        TDecoded decoded = Decode(path, SlideDecodeSize(slideSize, ratio));
         if (!decoded.Error) {
-            decoded.Slide = ComposeSlide(decoded.Flattened, slideSize, colour, ratio);
+            decoded.Slide = ComposeSlide(decoded.Flattened, slideSize, colour, ratio, FullSize(decoded.Picture));
             decoded.SlideColor = colour;
         }
         return decoded;
@@ -499,10 +507,19 @@ void TDiapoForm::Arrterlediaporama1Click() { Timer1->stop(); }
 
 void TDiapoForm::MenuItem3Click()
 {
-    const TGraphic *picture = ImageDUO->Picture().Graphic();
-    if (!picture || picture->Empty())
+    if (ImageDUO->Picture().Empty())
         return;
-    QGuiApplication::clipboard()->setMimeData(new TPictureMimeData(picture->Image()));
+    const TPicture full = FullPicture();
+    QGuiApplication::clipboard()->setMimeData(new TPictureMimeData(full.Graphic()->Image()));
+}
+
+TPicture TDiapoForm::FullPicture() const
+{
+    TPicture full(ImageDUO->Picture());
+    const TGraphic *shown = full.Graphic();
+    if (shown && shown->Image().size() != FullSize(full))
+        full.LoadFromFile(FShownPath);
+    return full;
 }
 
 void TDiapoForm::Imprimerlimage1Click()
@@ -513,10 +530,11 @@ void TDiapoForm::Imprimerlimage1Click()
     if (ConfirmDialog(QStringLiteral("Voulez-vous vraiment imprimer cette image ?            "),
                       TMsgDlgType::Confirmation, mbYes | mbNo) != mrYes)
         return;
+    const TPicture full = FullPicture();
     if (PrintPictureHook)
-        PrintPictureHook(ImageDUO->Picture());
+        PrintPictureHook(full);
     else if (QuickReportImage)
-        QuickReportImage->PrintPicture(ImageDUO->Picture());
+        QuickReportImage->PrintPicture(full);
 }
 
 void TDiapoForm::MenuItem12Click()

@@ -128,7 +128,9 @@ public:
         QColor SlideColor;
         std::exception_ptr Error;
     };
-    static TDecoded Decode(const QString &path);
+    // shownWithin as for TPicture::LoadFromFile: the slide's decoding size
+    // lets a large picture be decoded smaller.
+    static TDecoded Decode(const QString &path, QSize shownWithin = QSize());
 
 private:
     void ShowDecoded(const TDecoded &decoded);
@@ -136,8 +138,12 @@ private:
     void DropPrefetch();
     bool TakePrefetch(const QString &path, TDecoded &out);
     void SwitchTimerOn();
+    // ImageDUO's picture at its full size, read from its file again when it
+    // was decoded smaller for the slide (what copy and print hand over).
+    TPicture FullPicture() const;
 
     QColor FColor;
+    QString FShownPath; // ImageDUO's file
     QFuture<TDecoded> FPrefetch;
     QString FPrefetchPath;
     std::shared_ptr<std::atomic<int>> FPrefetchGeneration = std::make_shared<std::atomic<int>>(0);

@@ -9,8 +9,10 @@
 #include "platform/controls/ExtCtrls.h"
 #include "platform/controls/FileCtrl.h"
 #include "platform/graphics/DevicePixels.h"
+#include "platform/graphics/ImageDifference.h"
 #include "platform/system/FileName.h"
 #include "slideshow/ImageSlider.h"
+#include "slideshow/Slide.h"
 #include "slideshow/SsCentre.h"
 
 #include "TestSupport.h"
@@ -31,6 +33,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -670,3 +675,83 @@ TEST_F(DiapoFormTest, NoPrefetchWhileHiddenOrPastTheEnd)
 }
 
 } // namespace
+
+namespace {
+
+// A photograph-like JPEG: smooth colours with fine grain over them, 4:2:0.
+void WritePhoto(const QString &path, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    std::uint32_t seed = 12345;
+    const auto grain = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 24) % 21) - 10;
+    };
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const double u = double(x) / width, v = double(y) / height;
+            const int r = int(128 + 90 * std::sin(6 * u + 2 * v)), g = int(120 + 80 * std::cos(5 * v - 3 * u)),
+                      b = int(110 + 70 * std::sin(9 * u * v + 1));
+            const int n = grain();
+            line[x] = qRgb(std::clamp(r + n, 0, 255), std::clamp(g + n, 0, 255), std::clamp(b + n, 0, 255));
+        }
+    }
+    ASSERT_TRUE(image.save(path, "JPG", 90));
+}
+
+} // namespace
+
+TEST_F(DiapoFormTest, LargePictureIsDecodedSmallerForItsSlideWithinTheBound)
+{
+    // A photo larger than the slide both ways, and the samples (shown at
+    // their own size): the slide from the reduced decode against the one
+    // from the full-size decode.
+    WritePhoto(Path(QStringLiteral("photo.jpg")), 2400, 1800);
+    const QStringList paths = {Path(QStringLiteral("photo.jpg")), QDir(SamplesDir()).filePath(QStringLiteral("paysage.jpg")),
+                               QDir(SamplesDir()).filePath(QStringLiteral("portrait.jpg"))};
+    const QSize slide(1024, 768);
+    for (const qreal ratio : {1.0, 2.0}) {
+        for (const QString &path : paths) {
+            SCOPED_TRACE(qPrintable(QStringLiteral("%1 at ratio %2").arg(path).arg(ratio)));
+            const TDiapoForm::TDecoded full = TDiapoForm::Decode(path);
+            const TDiapoForm::TDecoded reduced = TDiapoForm::Decode(path, SlideDecodeSize(slide, ratio));
+            ASSERT_FALSE(full.Error);
+            ASSERT_FALSE(reduced.Error);
+            const QSize fullSize(full.Picture.Width(), full.Picture.Height());
+            EXPECT_EQ(QSize(reduced.Picture.Width(), reduced.Picture.Height()), fullSize);
+            const TSlideRect rect = SlideRect(fullSize.width(), fullSize.height(), slide.width(), slide.height());
+            // Never smaller than the picture's rectangle in the slide (or its
+            // full size, when that is smaller).
+            EXPECT_GE(reduced.Flattened.width(), std::min(qRound(rect.Width() * ratio), fullSize.width()));
+            EXPECT_GE(reduced.Flattened.height(), std::min(qRound(rect.Height() * ratio), fullSize.height()));
+            if (path.endsWith(QStringLiteral("photo.jpg")) && ratio == 1)
+                EXPECT_EQ(reduced.Flattened.size(), QSize(1200, 900));
+            const TImageDifference d = ImageDifference(ComposeSlide(full.Flattened, slide, Qt::black, ratio, fullSize),
+                                                       ComposeSlide(reduced.Flattened, slide, Qt::black, ratio, fullSize));
+            EXPECT_LE(d.MaxChannel, 16);
+            EXPECT_GE(d.Psnr, 40.0);
+        }
+    }
+}
+
+TEST_F(DiapoFormTest, CopyAndPrintHandOverAPictureDecodedSmallerAtItsFullSize)
+{
+    WritePhoto(Path(QStringLiteral("photo.jpg")), 2400, 1800);
+    Show(FDir.path());
+    const TPicture &shown = FForm->ImageDUO->Picture();
+    ASSERT_FALSE(shown.Empty());
+    EXPECT_EQ(QSize(shown.Width(), shown.Height()), QSize(2400, 1800));
+    if (FForm->Image1->devicePixelRatio() == 1)
+        EXPECT_EQ(shown.Graphic()->Image().size(), QSize(1200, 900));
+
+    QGuiApplication::clipboard()->clear();
+    FForm->MenuItem3Click();
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(2400, 1800));
+
+    MessageDlgResponder = [](QMessageBox &) { return mrYes; };
+    QSize printed;
+    FForm->PrintPictureHook = [&](const TPicture &picture) { printed = picture.Graphic()->Image().size(); };
+    FForm->Imprimerlimage1Click();
+    EXPECT_EQ(printed, QSize(2400, 1800));
+}
