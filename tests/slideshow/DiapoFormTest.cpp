@@ -584,18 +584,18 @@ TEST_F(DiapoFormTest, QuitClosesTheWindowAndItsAdvance)
 
 TEST_F(DiapoFormTest, NextPictureComesFromThePrefetch)
 {
-    MakePictures(3);
+    MakePictures(8);
     Show(FDir.path());
-    EXPECT_EQ(FForm->PrefetchPath(), Path(QStringLiteral("p01.png")));
+    EXPECT_TRUE(FForm->PrefetchPaths().contains(Path(QStringLiteral("p01.png"))));
     FForm->WaitForPrefetch();
     FForm->Timer1Timer();
     EXPECT_EQ(FForm->PrefetchHits(), 1);
     EXPECT_EQ(Shown(), 1);
-    // A jump elsewhere loads as usual.
+    // A picture no key reaches loads as usual.
     FForm->WaitForPrefetch();
-    FForm->Premier1Click();
+    Select(3);
     EXPECT_EQ(FForm->PrefetchHits(), 1);
-    EXPECT_EQ(Shown(), 0);
+    EXPECT_EQ(Shown(), 3);
 }
 
 TEST_F(DiapoFormTest, NamesThatAreNotUtf8PlayLikeTheOthers)
@@ -608,7 +608,7 @@ TEST_F(DiapoFormTest, NamesThatAreNotUtf8PlayLikeTheOthers)
     Show(FDir.path());
     EXPECT_EQ(Position(), 0);
     EXPECT_EQ(Shown(), 0);
-    EXPECT_EQ(FForm->PrefetchPath(), second);
+    EXPECT_TRUE(FForm->PrefetchPaths().contains(second));
     FForm->WaitForPrefetch();
     FForm->Timer1Timer();
     EXPECT_EQ(FForm->PrefetchHits(), 1);
@@ -662,16 +662,41 @@ TEST_F(DiapoFormTest, StalePrefetchIsNotUsed)
     EXPECT_EQ(FForm->ImageDUO->Picture().Width(), 77);
 }
 
-TEST_F(DiapoFormTest, NoPrefetchWhileHiddenOrPastTheEnd)
+TEST_F(DiapoFormTest, NoSlidesMadeAheadWhileHidden)
 {
     MakePictures(2);
     Show(FDir.path());
-    FForm->Dernier1Click();
-    EXPECT_TRUE(FForm->PrefetchPath().isEmpty());
-    FForm->Premier1Click();
-    EXPECT_FALSE(FForm->PrefetchPath().isEmpty());
+    EXPECT_EQ(FForm->PrefetchPaths(), (QStringList{Path(QStringLiteral("p00.png")), Path(QStringLiteral("p01.png"))}));
     FForm->hide();
-    EXPECT_TRUE(FForm->PrefetchPath().isEmpty());
+    EXPECT_TRUE(FForm->PrefetchPaths().isEmpty());
+}
+
+TEST_F(DiapoFormTest, EveryKeyShowsASlideMadeAhead)
+{
+    // Twelve pictures; from each position, each key's slide was made ahead
+    // (or the key selects nothing and shows the background).
+    MakePictures(12);
+    Show(FDir.path());
+    struct Row { int from; void (TDiapoForm::*key)(); int shows; };
+    const Row rows[] = {
+        {0, &TDiapoForm::Premier1Click, 0},  {0, &TDiapoForm::Prcdent1Click, 0},  {0, &TDiapoForm::Suivant1Click, 1},
+        {0, &TDiapoForm::Dernier1Click, 11}, {0, &TDiapoForm::Reculer1Click, 0},  {0, &TDiapoForm::Avancer1Click, 5},
+        {3, &TDiapoForm::Reculer1Click, -1}, {3, &TDiapoForm::Prcdent1Click, 2},  {7, &TDiapoForm::Reculer1Click, 2},
+        {7, &TDiapoForm::Avancer1Click, -1}, {6, &TDiapoForm::Avancer1Click, 11}, {11, &TDiapoForm::Suivant1Click, -1},
+        {11, &TDiapoForm::Prcdent1Click, 10}, {11, &TDiapoForm::Premier1Click, 0}, {-1, &TDiapoForm::Suivant1Click, 0},
+        {-1, &TDiapoForm::Avancer1Click, 4}, {-1, &TDiapoForm::Dernier1Click, 11}, {-1, &TDiapoForm::Prcdent1Click, -1},
+        {-1, &TDiapoForm::Reculer1Click, -1},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(testing::Message() << "from " << row.from << ", expected " << row.shows);
+        Select(row.from);
+        FForm->WaitForPrefetch();
+        const int hits = FForm->PrefetchHits();
+        (FForm.get()->*row.key)();
+        EXPECT_EQ(Position(), row.shows);
+        EXPECT_EQ(Shown(), row.shows);
+        EXPECT_EQ(FForm->PrefetchHits(), hits + (row.shows >= 0 ? 1 : 0));
+    }
 }
 
 } // namespace
@@ -725,8 +750,9 @@ TEST_F(DiapoFormTest, LargePictureIsDecodedSmallerForItsSlideWithinTheBound)
             // full size, when that is smaller).
             EXPECT_GE(reduced.Flattened.width(), std::min(qRound(rect.Width() * ratio), fullSize.width()));
             EXPECT_GE(reduced.Flattened.height(), std::min(qRound(rect.Height() * ratio), fullSize.height()));
-            if (path.endsWith(QStringLiteral("photo.jpg")) && ratio == 1)
+            if (path.endsWith(QStringLiteral("photo.jpg")) && ratio == 1) {
                 EXPECT_EQ(reduced.Flattened.size(), QSize(1200, 900));
+            }
             const TImageDifference d = ImageDifference(ComposeSlide(full.Flattened, slide, Qt::black, ratio, fullSize),
                                                        ComposeSlide(reduced.Flattened, slide, Qt::black, ratio, fullSize));
             EXPECT_LE(d.MaxChannel, 16);
@@ -742,8 +768,8 @@ TEST_F(DiapoFormTest, CopyAndPrintHandOverAPictureDecodedSmallerAtItsFullSize)
     const TPicture &shown = FForm->ImageDUO->Picture();
     ASSERT_FALSE(shown.Empty());
     EXPECT_EQ(QSize(shown.Width(), shown.Height()), QSize(2400, 1800));
-    if (FForm->Image1->devicePixelRatio() == 1)
-        EXPECT_EQ(shown.Graphic()->Image().size(), QSize(1200, 900));
+    // Only the pixels the slide shows are kept.
+    EXPECT_EQ(shown.Graphic()->Image().size(), DeviceSize(QSize(1024, 768), FForm->Image1->devicePixelRatio()));
 
     QGuiApplication::clipboard()->clear();
     FForm->MenuItem3Click();

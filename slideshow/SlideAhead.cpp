@@ -1,0 +1,169 @@
+#include "slideshow/SlideAhead.h"
+
+#include "platform/graphics/DevicePixels.h"
+#include "platform/system/ReleaseInBackground.h"
+#include "slideshow/Slide.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+
+// ------------------------------------------------------------------ moves
+
+int KeyTarget(TSlideKey key, int position, int count)
+{
+    int target = position;
+    switch (key) {
+    case TSlideKey::First: target = 0; break;
+    case TSlideKey::Previous: target = position > 0 ? position - 1 : position; break;
+    case TSlideKey::Next: target = position + 1; break;
+    case TSlideKey::Last: target = count - 1; break;
+    case TSlideKey::Back: target = position > 0 ? position - 5 : position; break;
+    case TSlideKey::Forward: target = position + 5; break;
+    }
+    return target >= 0 && target < count ? target : -1;
+}
+
+QList<int> ReachablePositions(int position, int count)
+{
+    QList<int> positions;
+    for (TSlideKey key : {TSlideKey::First, TSlideKey::Previous, TSlideKey::Next, TSlideKey::Last, TSlideKey::Back,
+                          TSlideKey::Forward}) {
+        const int target = KeyTarget(key, position, count);
+        if (target >= 0 && !positions.contains(target))
+            positions.append(target);
+    }
+    return positions;
+}
+
+// ------------------------------------------------------------------ slides
+
+namespace {
+
+// A picture's pixels as a slide shows them, with the picture's full size.
+class TShownPixels : public TGraphicClone<TShownPixels>
+{
+public:
+    TShownPixels(QImage pixels, QSize full) { SetImage(std::move(pixels), full.width(), full.height()); }
+    void LoadFromFile(const TPictureFile &, QSize) override {}
+};
+
+} // namespace
+
+TDecodedSlide DecodeSlide(const QString &path, QSize shownWithin)
+{
+    TDecodedSlide decoded;
+    decoded.Path = path;
+    // The file's facts before it is read: a change during the read shows too.
+    decoded.Stamp = TFileStamp::Of(path);
+    try {
+        decoded.Picture.LoadFromFile(path, shownWithin);
+        decoded.Flattened = FlattenOnWhite(*decoded.Picture.Graphic());
+    } catch (...) {
+        decoded.Error = std::current_exception();
+    }
+    return decoded;
+}
+
+void ComposeDecodedSlide(TDecodedSlide &decoded, QSize slideSize, const QColor &colour, qreal ratio)
+{
+    const QSize full(decoded.Picture.Width(), decoded.Picture.Height());
+    decoded.Slide = ComposeSlide(decoded.Flattened, slideSize, colour, ratio, full);
+    decoded.SlideColor = colour;
+    // Shown smaller than decoded: the slide's pixels of it are all it keeps.
+    const TSlideRect r = SlideRect(full.width(), full.height(), slideSize.width(), slideSize.height());
+    const QRect target = DeviceRect(r.ToRect(), ratio);
+    if (decoded.Flattened.isNull() || target.isEmpty() || target.width() >= decoded.Flattened.width()
+        || !QRect(QPoint(), decoded.Slide.size()).contains(target))
+        return;
+    QImage shown = DevicePixelView(decoded.Slide).copy(target);
+    ReleaseInBackground(decoded.Flattened);
+    decoded.Flattened = QImage();
+    decoded.Picture.SetGraphic(std::make_unique<TShownPixels>(std::move(shown), full));
+}
+
+TSlidesAhead::~TSlidesAhead()
+{
+    Clear();
+}
+
+void TSlidesAhead::DropEntry(TEntry &entry)
+{
+    entry.Dropped->store(true);
+    // A slide being made is let go of by its thread when done.
+    entry.Made = QFuture<TDecodedSlide>();
+}
+
+void TSlidesAhead::Want(const QStringList &paths, QSize slideSize, qreal ratio, const QColor &colour)
+{
+    if (slideSize != FSlideSize || ratio != FRatio || colour != FColour) {
+        Clear();
+        FSlideSize = slideSize;
+        FRatio = ratio;
+        FColour = colour;
+    }
+    std::vector<TEntry> kept;
+    for (const QString &path : paths) {
+        auto it = std::find_if(FEntries.begin(), FEntries.end(), [&](const TEntry &e) { return e.Path == path; });
+        if (it != FEntries.end()) {
+            kept.push_back(std::move(*it));
+            FEntries.erase(it);
+            continue;
+        }
+        TEntry entry;
+        entry.Path = path;
+        entry.Dropped = std::make_shared<std::atomic<bool>>(false);
+        entry.Made = QtConcurrent::run([path, dropped = entry.Dropped, slideSize, ratio, colour] {
+            // Let go of before it started: not worth decoding.
+            if (dropped->load())
+                return TDecodedSlide();
+            TDecodedSlide decoded = DecodeSlide(path, SlideDecodeSize(slideSize, ratio));
+            if (!decoded.Error && !dropped->load())
+                ComposeDecodedSlide(decoded, slideSize, colour, ratio);
+            return decoded;
+        });
+        kept.push_back(std::move(entry));
+    }
+    for (TEntry &entry : FEntries)
+        DropEntry(entry);
+    FEntries = std::move(kept);
+}
+
+bool TSlidesAhead::Take(const QString &path, TDecodedSlide &out)
+{
+    auto it = std::find_if(FEntries.begin(), FEntries.end(), [&](const TEntry &e) { return e.Path == path; });
+    if (path.isEmpty() || it == FEntries.end())
+        return false;
+    it->Made.waitForFinished();
+    const TDecodedSlide &made = it->Made.result();
+    if (made.Error || made.Picture.Empty() || made.Slide.isNull() || made.Path != path
+        || !TFileStamp::Of(path).SameAs(made.Stamp)) {
+        // Not a picture, or changed on disk since: read again when shown.
+        DropEntry(*it);
+        FEntries.erase(it);
+        return false;
+    }
+    out = made;
+    return true;
+}
+
+void TSlidesAhead::Clear()
+{
+    for (TEntry &entry : FEntries)
+        DropEntry(entry);
+    FEntries.clear();
+}
+
+void TSlidesAhead::Wait()
+{
+    for (TEntry &entry : FEntries)
+        entry.Made.waitForFinished();
+}
+
+QStringList TSlidesAhead::Paths() const
+{
+    QStringList paths;
+    for (const TEntry &entry : FEntries)
+        paths << entry.Path;
+    return paths;
+}
