@@ -94,7 +94,7 @@ public:
     bool PrefetchEnabled = true;
     // Blocks until the slides being made are done.
     void WaitForPrefetch();
-    // The files whose slides are made ahead, in key order (F1 to F6).
+    // The files whose slides are made ahead, in the order they are made.
     QStringList PrefetchPaths() const;
     // Loads served by a slide made ahead so far.
     int PrefetchHits() const { return FPrefetchHits; }

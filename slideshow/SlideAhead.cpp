@@ -4,6 +4,7 @@
 #include "platform/system/ReleaseInBackground.h"
 #include "slideshow/Slide.h"
 
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -27,8 +28,8 @@ int KeyTarget(TSlideKey key, int position, int count)
 QList<int> ReachablePositions(int position, int count)
 {
     QList<int> positions;
-    for (TSlideKey key : {TSlideKey::First, TSlideKey::Previous, TSlideKey::Next, TSlideKey::Last, TSlideKey::Back,
-                          TSlideKey::Forward}) {
+    for (TSlideKey key : {TSlideKey::Next, TSlideKey::Previous, TSlideKey::Forward, TSlideKey::Back, TSlideKey::Last,
+                          TSlideKey::First}) {
         const int target = KeyTarget(key, position, count);
         if (target >= 0 && !positions.contains(target))
             positions.append(target);
@@ -39,6 +40,18 @@ QList<int> ReachablePositions(int position, int count)
 // ------------------------------------------------------------------ slides
 
 namespace {
+
+// Two slides are made at a time: each holds a decoded picture until its
+// slide is composed, and the advance's is made first anyway.
+QThreadPool *Pool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(2);
+        return p;
+    }();
+    return pool;
+}
 
 // A picture's pixels as a slide shows them, with the picture's full size.
 class TShownPixels : public TGraphicClone<TShownPixels>
@@ -113,7 +126,7 @@ void TSlidesAhead::Want(const QStringList &paths, QSize slideSize, qreal ratio, 
         TEntry entry;
         entry.Path = path;
         entry.Dropped = std::make_shared<std::atomic<bool>>(false);
-        entry.Made = QtConcurrent::run([path, dropped = entry.Dropped, slideSize, ratio, colour] {
+        entry.Made = QtConcurrent::run(Pool(), [path, dropped = entry.Dropped, slideSize, ratio, colour] {
             // Let go of before it started: not worth decoding.
             if (dropped->load())
                 return TDecodedSlide();

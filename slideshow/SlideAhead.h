@@ -29,8 +29,10 @@ enum class TSlideKey { First, Previous, Next, Last, Back, Forward };
 // " Avancer" five on. A position outside the list selects nothing (-1).
 int KeyTarget(TSlideKey key, int position, int count);
 
-// The pictures the six keys show from position, each once, in key order
-// (at most six; none for nothing).
+// The pictures the six keys show from position, each once (at most six;
+// none for nothing), in the order their slides are made: " Suivant" (the
+// advance's) first, then " Précédent", " Avancer", " Reculer ", " Dernier"
+// and " Premier".
 QList<int> ReachablePositions(int position, int count);
 
 // ------------------------------------------------------------------ slides

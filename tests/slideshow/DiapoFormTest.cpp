@@ -666,7 +666,7 @@ TEST_F(DiapoFormTest, NoSlidesMadeAheadWhileHidden)
 {
     MakePictures(2);
     Show(FDir.path());
-    EXPECT_EQ(FForm->PrefetchPaths(), (QStringList{Path(QStringLiteral("p00.png")), Path(QStringLiteral("p01.png"))}));
+    EXPECT_EQ(FForm->PrefetchPaths(), (QStringList{Path(QStringLiteral("p01.png")), Path(QStringLiteral("p00.png"))}));
     FForm->hide();
     EXPECT_TRUE(FForm->PrefetchPaths().isEmpty());
 }

@@ -29,9 +29,9 @@ TEST(SlideAhead, SlidesMadeAheadAreThoseTheKeysShow)
 {
     struct Row { int position, count; QList<int> made; };
     const Row rows[] = {
-        {6, 20, {0, 5, 7, 19, 1, 11}}, // six, the most
-        {0, 12, {0, 1, 11, 5}},        {11, 12, {0, 10, 11, 6}}, {3, 12, {0, 2, 4, 11, 8}},
-        {-1, 12, {0, 11, 4}},          {0, 1, {0}},               {-1, 0, {}},
+        {6, 20, {7, 5, 11, 1, 19, 0}}, // six, the most
+        {0, 12, {1, 0, 5, 11}},        {11, 12, {10, 6, 11, 0}}, {3, 12, {4, 2, 8, 11, 0}},
+        {-1, 12, {0, 4, 11}},          {0, 1, {0}},               {-1, 0, {}},
     };
     for (const Row &r : rows)
         EXPECT_EQ(ReachablePositions(r.position, r.count), r.made) << "position " << r.position << " of " << r.count;
