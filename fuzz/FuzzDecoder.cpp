@@ -1,6 +1,9 @@
 // libFuzzer target for one decoder: the input is written to a file with the
 // decoder's extension and loaded by the picture container, once at full size
-// and once reduced, as the grid and the slideshow load pictures.
+// and once reduced, as the grid and the slideshow load pictures. Built with
+// FUZZ_REDUCED_ONLY, only reduced, as the grid loads it: for the Photo CD,
+// whose base picture lies 192 KB into the file and costs a decode of 11 MB
+// of planes, while a cell's picture is read from the first 45 KB.
 #include "platform/graphics/Graphics.h"
 
 #include <QByteArray>
@@ -69,7 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             return 0;
         file.write(reinterpret_cast<const char *>(data), qint64(size));
     }
+#ifndef FUZZ_REDUCED_ONLY
     Load(path, QSize());
+#endif
     Load(path, QSize(159, 159));
     return 0;
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Writes small seed pictures of one kind (bmp gif jpg pcd pcx png psd tga
 # tif) into a folder, in the variants the decoders branch on: palette, grey,
-# alpha, the compressions and orderings of the format. Done at run time with
-# ImageMagick, so no corpus is kept in the repository.
+# alpha, the compressions and orderings of the format, with ImageMagick. The
+# pictures it makes are kept in fuzz/corpus/EXT/, which the fuzz stage replays;
+# the same ImageMagick makes the same bytes (no dates are written into them).
 #   fuzz/make-seeds.sh EXT DIR
 set -u
 ext=$1 dir=$2
@@ -10,8 +11,9 @@ im=$(command -v convert-im6.q16 || command -v convert) || exit 0
 mkdir -p "$dir"
 src=(-size 13x7 gradient:red-blue)
 alpha=(-size 13x7 gradient:'#ff000080-#0000ff00')
-mk() { # name, then convert arguments; the output is the last argument
-  "$im" "$@" 2>/dev/null || true
+mk() { # convert arguments; the output is the last argument
+  local out=${!#}
+  "$im" "${@:1:$#-1}" -define png:exclude-chunks=date,time "$out" 2>/dev/null || true
 }
 case $ext in
 bmp)

@@ -24,6 +24,7 @@
 
 #include <magick/MagickCore.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -124,8 +125,8 @@ QImage ReadWithMagick(const TPictureFile &file, const MagickRequest &request)
     }
     const QByteArray name = QByteArray(request.coder) + ":picture";
     std::memcpy(s.info->filename, name.constData(), size_t(name.size()) + 1);
-    if (request.firstSceneOnly) {
-        s.info->scene = 0;
+    if (request.firstSceneOnly || request.scene >= 0) {
+        s.info->scene = size_t(std::max(0, request.scene));
         s.info->number_scenes = 1;
     }
 
@@ -147,7 +148,13 @@ QImage ReadWithMagick(const TPictureFile &file, const MagickRequest &request)
     if (s.stream && std::fseek(s.stream, 0, SEEK_SET) != 0)
         Fail(request, QStringLiteral("unreadable picture"));
 
-    // Then the pixels.
+    // Then the pixels. When a coder gives up on a damaged file here (PCX and
+    // PSD files whose header reads well), MagickCore 6.9.11's ReadImage
+    // returns without destroying the copy of `info' it made for the read:
+    // 16,800 bytes lost inside the library each time, which nothing of ours
+    // can free (tests/fixtures/graphics/regressions/*-magick-read-info-leak.*,
+    // scripts/lsan.supp). The decoder helpers are replaced before such leaks
+    // add up.
     s.info->ping = MagickFalse;
     s.image = ReadImage(s.info, s.exception);
     if (!s.image || s.exception->severity >= ErrorException)

@@ -14,6 +14,7 @@ struct MagickRequest
     const char *coder;        // ImageMagick's coder, always named: "PCX", "PSD", "TGA", "PCD"
     const char *kind;         // the format's name in messages
     bool firstSceneOnly;      // ask the coder for its first image only
+    int scene = -1;           // when 0 or more, ask the coder for that image (a Photo CD's resolution)
     // Fix-ups of the adapter on what the coder gives, where the adapter
     // knows better (each adapter says why):
     int orientation = 0;      // EXIF orientation of the stored picture; 0: as the coder says

@@ -1,5 +1,6 @@
-// Kodak Photo CD files: the base picture (768 x 512, or 512 x 768 upright).
-// Decoded by ImageMagick's MagickCore (see MagickSupport.cpp).
+// Kodak Photo CD files: the base picture (768 x 512, or 512 x 768 upright),
+// or, for a picture shown smaller, one of the smaller pictures the file keeps
+// ahead of it. Decoded by ImageMagick's MagickCore (see MagickSupport.cpp).
 #pragma once
 
 #include "platform/graphics/Graphics.h"
@@ -9,4 +10,11 @@ class TPCDGraphic : public TGraphicClone<TPCDGraphic>
 public:
     // Throws EInvalidGraphic with an English message.
     void LoadFromFile(const TPictureFile &file, QSize shownWithin) override;
+
+    // The picture of the file to read for one shown within that size: 1 for
+    // Base/16 (192 x 128, about 8 KB into the file), 2 for Base/4 (384 x 256,
+    // 45 KB in), 3 for the base picture (768 x 512, 192 KB in): the smallest
+    // that covers the picture fitted into shownWithin, whichever way up it
+    // is; 3 when there is nothing to show within.
+    static int Resolution(QSize shownWithin);
 };

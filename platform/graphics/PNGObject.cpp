@@ -6,6 +6,7 @@
 #include "platform/graphics/PNGObject.h"
 
 #include "platform/graphics/DecodeSupport.h"
+#include "platform/graphics/RowReduce.h"
 
 #include <png.h>
 
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 using namespace GraphicsDetail;
 
@@ -25,7 +27,7 @@ struct Decoder
     png_infop info = nullptr;
     std::unique_ptr<TFileReader> file;
     char message[256] = {};
-    QImage image;
+    std::optional<TRowReducer> reducer; // the picture, reduced or not
     png_uint_32 width = 0, height = 0;
 
     ~Decoder() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
@@ -86,7 +88,7 @@ void Read(png_structp png, png_bytep out, png_size_t length)
 
 } // namespace
 
-void TPNGObject::LoadFromFile(const TPictureFile &file, QSize)
+void TPNGObject::LoadFromFile(const TPictureFile &file, QSize shownWithin)
 {
     auto d = std::make_unique<Decoder>();
     d->file = std::make_unique<TFileReader>(file);
@@ -145,16 +147,29 @@ void TPNGObject::LoadFromFile(const TPictureFile &file, QSize)
             const int passes = png_set_interlace_handling(png);
             png_read_update_info(png, info);
 
-            d->image = QImage(int(d->width), int(d->height), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-            if (d->image.isNull())
-                png_error(png, "Out of memory reading a PNG picture");
-            if (png_get_rowbytes(png, info) > size_t(d->image.bytesPerLine()))
-                png_error(png, "Unexpected PNG row size");
             // Row by row, pass by pass: no table of row pointers, whose size
-            // would follow the picture's height.
-            for (int pass = 0; pass < passes; ++pass)
-                for (png_uint_32 y = 0; y < d->height; ++y)
-                    png_read_row(png, d->image.scanLine(int(y)), nullptr);
+            // would follow the picture's height. A picture read in one pass
+            // and meant to be shown far smaller is reduced as its rows come
+            // (RowReduce.h), so that it never lies whole in memory; an
+            // interlaced one needs every row until its last pass.
+            const QSize full(int(d->width), int(d->height));
+            d->reducer.emplace(full.width(), full.height(), passes == 1 ? RowReductionSize(full, shownWithin) : full,
+                               alpha);
+            if (!d->reducer->Valid())
+                png_error(png, "Out of memory reading a PNG picture");
+            if (png_get_rowbytes(png, info) > size_t(d->width) * 4)
+                png_error(png, "Unexpected PNG row size");
+            if (!d->reducer->Reduces()) {
+                QImage &image = d->reducer->Whole();
+                for (int pass = 0; pass < passes; ++pass)
+                    for (png_uint_32 y = 0; y < d->height; ++y)
+                        png_read_row(png, image.scanLine(int(y)), nullptr);
+            } else {
+                for (png_uint_32 y = 0; y < d->height; ++y) {
+                    png_read_row(png, d->reducer->Row(), nullptr);
+                    d->reducer->Push();
+                }
+            }
             png_read_end(png, nullptr);
             outcome = Decoded;
         }
@@ -165,5 +180,5 @@ void TPNGObject::LoadFromFile(const TPictureFile &file, QSize)
         throw EPNGError(TooLittleDataText(d->width, d->height, file.Size));
     if (outcome != Decoded)
         throw EPNGError(QString::fromLatin1(d->message));
-    SetImage(FinishPixels(std::move(d->image)));
+    SetImage(FinishPixels(d->reducer->Take()), int(d->width), int(d->height));
 }

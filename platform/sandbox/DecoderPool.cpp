@@ -252,6 +252,24 @@ void TDecoderPool::SetTimeLimit(std::chrono::milliseconds limit)
     FTimeLimit = limit;
 }
 
+void TDecoderPool::SetHelperLimits(const THelperLimits &limits)
+{
+    std::lock_guard guard(FLock);
+    FLimits = limits;
+}
+
+void TDecoderPool::CountPicture(Helper &helper)
+{
+    THelperLimits limits;
+    {
+        std::lock_guard guard(FLock);
+        limits = FLimits;
+    }
+    ++helper.Decoded;
+    const qint64 now = MemoryCheckDue(helper.Decoded, limits) ? PrivateResidentBytes(helper.Pid) : -1;
+    helper.WornOut = helper.WornOut || IsWornOut(helper.Decoded, helper.StartBytes, now, limits);
+}
+
 std::vector<pid_t> TDecoderPool::HelperPids() const
 {
     std::lock_guard guard(FLock);
@@ -395,6 +413,9 @@ bool TDecoderPool::Start(Helper &helper, TFault &fault, int &signal)
         Stop(helper, signal);
         return false;
     }
+    helper.Decoded = 0;
+    helper.WornOut = false;
+    helper.StartBytes = PrivateResidentBytes(helper.Pid);
     std::lock_guard guard(FLock);
     FHello = *h;
     return true;
@@ -425,6 +446,7 @@ TDecoded TDecoderPool::ReceiveReply(Helper &helper, quint64 serial, int slot, TF
         CloseFd(packet.Fd);
         return fail(TFault::Malformed);
     }
+    CountPicture(helper);
     if (!reply->Ok) {
         CloseFd(packet.Fd);
         if (reply->ErrorClass == TErrorClass::BadAlloc) // the helper ends after it
@@ -514,6 +536,14 @@ bool TDecoderPool::TQueue::Send(int fd, qint64 size, const QString &name, QSize 
     static_assert(PixelWindowSlots == 2);
     const int slot = FSent.empty() ? 0 : 1 - FSent.front().Slot;
     FSent.push_back(TSent{fd, size, name, shownWithin, slot, 0, 0}); // sent to no helper yet
+    if (FHelper->WornOut && FHelper->Pid > 0) {
+        // Nothing more for a worn-out helper: once it has answered what it
+        // has, it is replaced, and its successor gets this picture (Take).
+        if (FSent.size() > 1)
+            return true;
+        int ended = 0;
+        FPool.Stop(*FHelper, ended);
+    }
     TFault fault = TFault::NotStarted;
     int signal = 0;
     if (!SendAgain(fault, signal)) {
@@ -543,6 +573,33 @@ TDecoded TDecoderPool::TQueue::Take(TFaultStyle style)
     }
     const TSent sent = FSent.front();
     FSent.pop_front();
+    struct Renew
+    {
+        TQueue *Queue;
+        // After the reply (or the error it raises): a worn-out helper with
+        // nothing of the queue's left in it is replaced at once, and what
+        // the queue holds goes to its successor, which then decodes while
+        // the caller uses this picture.
+        ~Renew()
+        {
+            Helper *h = Queue->FHelper;
+            if (!h->WornOut || h->Pid < 0)
+                return;
+            for (const TSent &s : Queue->FSent)
+                if (s.Started == h->Starts)
+                    return;
+            int ended = 0;
+            Queue->FPool.Stop(*h, ended);
+            if (!Queue->FSent.empty()) {
+                TFault fault = TFault::NotStarted;
+                int signal = 0;
+                try {
+                    Queue->SendAgain(fault, signal); // a failure is met again by Take
+                } catch (...) {
+                }
+            }
+        }
+    } renew{this};
     return FPool.ReceiveReply(*FHelper, sent.Serial, sent.Slot, style);
 }
 

@@ -1,8 +1,10 @@
 // The program's side of the decoder sandbox: a pool of helper processes
 // (DecoderHelper.h), as many as the decoding threads, each started on its
-// first use and kept for the next pictures.
+// first use and kept for the next pictures, until it is worn out
+// (HelperHealth.h) and replaced between two pictures.
 #pragma once
 
+#include "platform/sandbox/HelperHealth.h"
 #include "platform/sandbox/SandboxProtocol.h"
 
 #include <sys/types.h>
@@ -121,6 +123,7 @@ public:
 
     // For the tests.
     void SetTimeLimit(std::chrono::milliseconds limit);
+    void SetHelperLimits(const THelperLimits &limits);
     std::vector<pid_t> HelperPids() const;   // running helpers
     int HelpersStarted() const;              // since the pool was made
     THello LastHello() const;                // what the last started helper got
@@ -134,6 +137,9 @@ private:
         bool Busy = false;
         std::chrono::milliseconds ReceiveLimit{-1}; // the socket's receive time-out, -1 before it is set
         quint64 Starts = 0; // how many times it was started
+        int Decoded = 0;         // pictures answered since its start
+        qint64 StartBytes = -1;  // its private memory after its start
+        bool WornOut = false;    // due for replacement (HelperHealth.h)
     };
     friend class TQueue;
 
@@ -145,6 +151,8 @@ private:
     // slot; throws as Decode does, the helper stopped when it failed.
     TDecoded ReceiveReply(Helper &helper, quint64 serial, int slot, TFaultStyle style);
     std::chrono::milliseconds TimeLimit() const;
+    // Counts a picture the helper answered, and tells whether it is worn out.
+    void CountPicture(Helper &helper);
     // Kills and reaps it; signal is the one that ended it (0 when it had
     // exited; SIGKILL when it was still running).
     void Stop(Helper &helper, int &signal);
@@ -154,6 +162,7 @@ private:
     std::condition_variable FFree;
     std::vector<std::unique_ptr<Helper>> FHelpers;
     std::chrono::milliseconds FTimeLimit = DecodeTimeLimit;
+    THelperLimits FLimits = HelperLimits;
     int FStarted = 0;
     THello FHello;
     std::atomic<quint64> FSerial{0};

@@ -1,5 +1,6 @@
 // The decoders, over the sample pictures and small damaged or hostile files.
 #include "platform/graphics/Graphics.h"
+#include "platform/graphics/PCDGraphic.h"
 #include "platform/graphics/JPEGImage.h"
 
 #include "TestSupport.h"
@@ -308,6 +309,26 @@ TEST(ReducedSize, ScaleIsTheSmallestThatStillCoversTheFittedPicture)
     }
 }
 
+// A Photo CD keeps its picture at 192 x 128, 384 x 256 and 768 x 512: the
+// smallest that covers the shown size whichever way up the picture stands.
+TEST(ReducedSize, PhotoCdResolutionIsTheSmallestThatCoversTheShownSize)
+{
+    struct Case { QSize within; int resolution; };
+    for (const Case &c : {Case{{159, 159}, 1},   // 159 x 106, or 106 x 159 turned upright
+                          Case{{192, 192}, 1},   // 192 x 128, or 128 x 192
+                          Case{{100, 300}, 1},   // 100 x 67, or 100 x 150
+                          Case{{200, 200}, 2},   // 200 x 133: wider than 192
+                          Case{{318, 318}, 2},   // a cell at ratio 2
+                          Case{{384, 384}, 2},
+                          Case{{385, 385}, 3},
+                          Case{{1024, 768}, 3},
+                          Case{{}, 3},
+                          Case{{0, 0}, 3}}) {
+        SCOPED_TRACE(c.within.width());
+        EXPECT_EQ(TPCDGraphic::Resolution(c.within), c.resolution);
+    }
+}
+
 TEST(ReducedSize, ReportsTheFullSizeAndCoversTheShownSize)
 {
     struct Case { const char *file; QSize within; QSize full; QSize decoded; };
@@ -315,7 +336,9 @@ TEST(ReducedSize, ReportsTheFullSizeAndCoversTheShownSize)
                           Case{"paysage.jpg", {159, 159}, {800, 600}, {200, 150}},
                           Case{"paysage.jpg", {1024, 768}, {800, 600}, {800, 600}},
                           Case{"portrait.jpg", {100, 100}, {600, 800}, {75, 100}},
-                          Case{"vallee.pcd", {100, 100}, {768, 512}, {768, 512}},
+                          Case{"vallee.pcd", {100, 100}, {768, 512}, {192, 128}},
+                          Case{"vallee.pcd", {318, 318}, {768, 512}, {384, 256}},
+                          Case{"vallee.pcd", {1024, 768}, {768, 512}, {768, 512}},
                           Case{"disques.png", {100, 100}, {400, 300}, {400, 300}},
                           Case{"calques.psd", {100, 100}, {640, 480}, {640, 480}}}) {
         SCOPED_TRACE(c.file);

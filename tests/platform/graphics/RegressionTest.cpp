@@ -62,6 +62,11 @@ const Reproducer Reproducers[] = {
     // A header of unknown size, which Qt's reader takes as the old OS/2
     // header of 16-bit sides: 17151 x 12877 pixels from 157 bytes.
     {"BmpUnknownHeaderSize", "bmp-unknown-header-size.bmp", "Image bitmap incorrecte"},
+    // Sound headers over damaged pixel data: MagickCore gives up on the
+    // pixels and loses the copy of the read's settings it made (see
+    // ReadWithMagick); the load must still fail cleanly.
+    {"PsdDamagedAfterItsHeader", "psd-magick-read-info-leak.psd", "Invalid PSD file: InvalidLength."},
+    {"PcxDamagedAfterItsHeader", "pcx-magick-read-info-leak.pcx", "Invalid PCX file: unexpected end-of-file."},
 };
 
 class Regression : public ::testing::TestWithParam<Reproducer>

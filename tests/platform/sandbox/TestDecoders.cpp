@@ -132,6 +132,18 @@ TDecoded Hog(int, qint64, const QString &, QSize)
     std::free(p);
     return {};
 }
+// A sound picture for which the decoder loses LeakBytes of memory it has
+// written to, as a leaking library would.
+constexpr size_t LeakBytes = size_t(4) << 20;
+TDecoded Leak(int fd, qint64 s, const QString &n, QSize w)
+{
+    auto *lost = static_cast<char *>(std::malloc(LeakBytes));
+    if (!lost)
+        throw std::bad_alloc();
+    for (size_t at = 0; at < LeakBytes; at += 4096)
+        lost[at] = 1;
+    return Good(fd, s, n, w);
+}
 // A decoder that works on a thread of its own, as Qt does for large conversions.
 TDecoded Threaded(int fd, qint64 s, const QString &n, QSize w)
 {
@@ -163,6 +175,7 @@ __attribute__((constructor(150))) void RegisterTestDecoders()
     AddHelperDecoder("sbx-abort", &Abort);
     AddHelperDecoder("sbx-hog", &Hog);
     AddHelperDecoder("sbx-thread", &Threaded);
+    AddHelperDecoder("sbx-leak", &Leak);
     AddHelperDecoder("sbx-stale", &StaleReply);
 }
 

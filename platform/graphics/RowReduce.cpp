@@ -1,0 +1,136 @@
+#include "platform/graphics/RowReduce.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+QSize RowReductionSize(QSize full, QSize shownWithin)
+{
+    if (!shownWithin.isValid() || shownWithin.isEmpty() || full.isEmpty())
+        return full;
+    const QSize fitted = full.scaled(shownWithin, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    const QSize kept(std::min<qint64>(full.width(), qint64(fitted.width()) * RowReductionMargin),
+                     std::min<qint64>(full.height(), qint64(fitted.height()) * RowReductionMargin));
+    // Less than twice smaller: not worth a pass of its own.
+    if (qint64(kept.width()) * 2 > full.width() && qint64(kept.height()) * 2 > full.height())
+        return full;
+    return kept;
+}
+
+TRowReducer::TRowReducer(int width, int height, QSize size, bool alpha)
+    : FWidth(width), FHeight(height), FAlpha(alpha)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    size = size.boundedTo(QSize(width, height)).expandedTo(QSize(1, 1));
+    FReduces = size != QSize(width, height);
+    FResult = QImage(FReduces ? size : QSize(width, height), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (FResult.isNull() || !FReduces)
+        return;
+    try {
+        FLine.resize(size_t(width) * 4);
+        FColumn.resize(size_t(width));
+        FShare.resize(size_t(width));
+        FLineSums.assign(size_t(size.width()) * 4, 0.f);
+        FSums[0].assign(size_t(size.width()) * 4, 0.f);
+        FSums[1].assign(size_t(size.width()) * 4, 0.f);
+    } catch (const std::bad_alloc &) {
+        FResult = QImage();
+        return;
+    }
+    // Source column x covers [x, x + 1) of the picture, that is
+    // [x * w / width, (x + 1) * w / width) of the result: within one result
+    // column, or across the border of two.
+    const double scale = double(size.width()) / width;
+    for (int x = 0; x < width; ++x) {
+        const double from = x * scale, to = (x + 1) * scale;
+        const int column = std::min(int(from), size.width() - 1);
+        FColumn[size_t(x)] = column;
+        FShare[size_t(x)] = to <= column + 1 ? 1.f : float((column + 1 - from) / scale);
+    }
+}
+
+uchar *TRowReducer::Row()
+{
+    if (!FReduces)
+        return FResult.scanLine(std::min(FRow, FHeight - 1));
+    return FLine.data();
+}
+
+void TRowReducer::Push()
+{
+    if (FRow >= FHeight)
+        return;
+    const int y = FRow++;
+    if (!FReduces)
+        return;
+    const int h = FResult.height();
+    // Along the row: each pixel's share to its result column, the rest to
+    // the next one.
+    std::fill(FLineSums.begin(), FLineSums.end(), 0.f);
+    const auto *p = reinterpret_cast<const QRgb *>(FLine.data());
+    float *line = FLineSums.data();
+    for (int x = 0; x < FWidth; ++x) {
+        const QRgb c = FAlpha ? qPremultiply(p[x]) : p[x];
+        const float v[4] = {float(qBlue(c)), float(qGreen(c)), float(qRed(c)), FAlpha ? float(qAlpha(c)) : 255.f};
+        float *at = line + size_t(FColumn[size_t(x)]) * 4;
+        const float share = FShare[size_t(x)];
+        if (share >= 1.f) {
+            for (int i = 0; i < 4; ++i)
+                at[i] += v[i];
+        } else {
+            for (int i = 0; i < 4; ++i) {
+                at[i] += v[i] * share;
+                at[i + 4] += v[i] * (1.f - share);
+            }
+        }
+    }
+    // Down the columns: the row's share to its result row, the rest to the
+    // next one, which is then complete.
+    const double scale = double(h) / FHeight;
+    const double from = y * scale, to = (y + 1) * scale;
+    const int row = std::min(int(from), h - 1);
+    const float share = to <= row + 1 ? 1.f : float((row + 1 - from) / scale);
+    while (FSumsRow < row) { // a result row with nothing more to come
+        EmitRow(FSumsRow);
+        std::swap(FSums[0], FSums[1]);
+        std::fill(FSums[1].begin(), FSums[1].end(), 0.f);
+        ++FSumsRow;
+    }
+    for (size_t i = 0; i < FLineSums.size(); ++i) {
+        FSums[0][i] += FLineSums[i] * share;
+        if (share < 1.f)
+            FSums[1][i] += FLineSums[i] * (1.f - share);
+    }
+    if (FRow == FHeight)
+        while (FSumsRow < h) {
+            EmitRow(FSumsRow);
+            std::swap(FSums[0], FSums[1]);
+            std::fill(FSums[1].begin(), FSums[1].end(), 0.f);
+            ++FSumsRow;
+        }
+}
+
+void TRowReducer::EmitRow(int y)
+{
+    // Each result pixel covers (width / w) x (height / h) source pixels.
+    const float area = float(double(FWidth) / FResult.width() * (double(FHeight) / FResult.height()));
+    const auto level = [area](float sum) { return std::clamp(int(std::lround(sum / area)), 0, 255); };
+    auto *out = reinterpret_cast<QRgb *>(FResult.scanLine(y));
+    const float *s = FSums[0].data();
+    for (int x = 0; x < FResult.width(); ++x, s += 4) {
+        const int a = FAlpha ? level(s[3]) : 255;
+        const int r = std::min(level(s[2]), a), g = std::min(level(s[1]), a), b = std::min(level(s[0]), a);
+        out[x] = qRgba(r, g, b, a);
+    }
+}
+
+QImage TRowReducer::Take()
+{
+    if (FAlpha && FReduces) {
+        // The means are premultiplied ones.
+        FResult.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+        FResult.convertTo(QImage::Format_ARGB32);
+    }
+    return std::move(FResult);
+}
