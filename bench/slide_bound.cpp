@@ -37,7 +37,7 @@ TMade Make(const QString &path, bool reduced)
 {
     QElapsedTimer clock;
     clock.start();
-    const TDiapoForm::TDecoded d = TDiapoForm::Decode(path, reduced ? SlideDecodeSize(SlideSize, 1) : QSize());
+    const TDiapoForm::TDecoded d = TDiapoForm::Decode(path, reduced ? SlideSize : QSize());
     TMade made;
     if (d.Error)
         return made;

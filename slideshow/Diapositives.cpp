@@ -313,9 +313,9 @@ void TDiapoForm::changeEvent(QEvent *event)
 
 // --------------------------------------------------------------------------- loading
 
-TDiapoForm::TDecoded TDiapoForm::Decode(const QString &path, QSize shownWithin)
+TDiapoForm::TDecoded TDiapoForm::Decode(const QString &path, QSize slideSize, qreal ratio)
 {
-    return DecodeSlide(path, shownWithin);
+    return DecodeSlide(path, slideSize, ratio);
 }
 
 void TDiapoForm::FileListBox1Click()
@@ -339,7 +339,7 @@ void TDiapoForm::FileListBox1Click()
         ++FPrefetchHits;
     else {
         const qreal ratio = Image1->devicePixelRatio();
-        decoded = Decode(path, SlideDecodeSize(Image1->size(), ratio));
+        decoded = Decode(path, Image1->size(), ratio);
         if (!decoded.Error)
             ComposeDecodedSlide(decoded, Image1->size(), Color(), ratio);
     }

@@ -116,9 +116,8 @@ protected:
 public:
     // One decoded picture file (see TDecodedSlide).
     using TDecoded = TDecodedSlide;
-    // shownWithin as for TPicture::LoadFromFile: the slide's decoding size
-    // lets a large picture be decoded smaller.
-    static TDecoded Decode(const QString &path, QSize shownWithin = QSize());
+    // For a slide of slideSize (see DecodeSlide); at its full size without.
+    static TDecoded Decode(const QString &path, QSize slideSize = QSize(), qreal ratio = 1);
 
 private:
     void ShowDecoded(const TDecoded &decoded);

@@ -63,14 +63,20 @@ public:
 
 } // namespace
 
-TDecodedSlide DecodeSlide(const QString &path, QSize shownWithin)
+TDecodedSlide DecodeSlide(const QString &path, QSize slideSize, qreal ratio)
 {
     TDecodedSlide decoded;
     decoded.Path = path;
     // The file's facts before it is read: a change during the read shows too.
     decoded.Stamp = TFileStamp::Of(path);
     try {
-        decoded.Picture.LoadFromFile(path, shownWithin);
+        decoded.Picture.LoadFromFile(path, slideSize.isValid() ? SlideDecodeSize(slideSize, ratio) : QSize());
+        const TGraphic *picture = decoded.Picture.Graphic();
+        const QSize full(picture->Width(), picture->Height());
+        // Decoded smaller, but shown at its own size (no larger than the
+        // slide in one direction): read whole.
+        if (picture->Image().size() != full && SlideRect(full.width(), full.height(), slideSize.width(), slideSize.height()).ToRect().size() == full)
+            decoded.Picture.LoadFromFile(path);
         decoded.Flattened = FlattenOnWhite(*decoded.Picture.Graphic());
     } catch (...) {
         decoded.Error = std::current_exception();
@@ -130,7 +136,7 @@ void TSlidesAhead::Want(const QStringList &paths, QSize slideSize, qreal ratio, 
             // Let go of before it started: not worth decoding.
             if (dropped->load())
                 return TDecodedSlide();
-            TDecodedSlide decoded = DecodeSlide(path, SlideDecodeSize(slideSize, ratio));
+            TDecodedSlide decoded = DecodeSlide(path, slideSize, ratio);
             if (!decoded.Error && !dropped->load())
                 ComposeDecodedSlide(decoded, slideSize, colour, ratio);
             return decoded;

@@ -55,8 +55,11 @@ struct TDecodedSlide
     std::exception_ptr Error;
 };
 
-// Decodes a picture file for a slide; shownWithin as for TPicture::LoadFromFile.
-TDecodedSlide DecodeSlide(const QString &path, QSize shownWithin = QSize());
+// Decodes a picture file for a slide of slideSize on a screen of the given
+// ratio: a picture the slide shows smaller is decoded at a reduced scale
+// when its decoder can, still covering its rectangle in the slide. No
+// slide size: at its full size.
+TDecodedSlide DecodeSlide(const QString &path, QSize slideSize = QSize(), qreal ratio = 1);
 
 // The slide of a decoded picture, and the picture's pixels reduced to those
 // the slide shows when it is shown smaller than it was decoded.

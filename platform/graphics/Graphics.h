@@ -106,8 +106,7 @@ public:
     // Decodes the open file. Throws the decoder's error. shownWithin, when
     // valid, is the size the picture is meant to be shown within: the decoder
     // may then decode at a reduced scale, as long as Image() still covers the
-    // picture fitted into that size, and only a picture larger than that size
-    // in both directions.
+    // picture fitted into that size.
     virtual void LoadFromFile(const TPictureFile &file, QSize shownWithin) = 0;
 
     int Width() const { return FWidth; }

@@ -187,8 +187,7 @@ int TJPEGImage::ScaleDenominator(QSize fullUpright, QSize shownWithin)
 {
     if (!shownWithin.isValid() || shownWithin.isEmpty() || fullUpright.isEmpty())
         return 1;
-    // No larger in one direction: shown at its own size there.
-    if (fullUpright.width() <= shownWithin.width() || fullUpright.height() <= shownWithin.height())
+    if (fullUpright.width() <= shownWithin.width() && fullUpright.height() <= shownWithin.height())
         return 1;
     const QSize fitted = fullUpright.scaled(shownWithin, Qt::KeepAspectRatio);
     for (int d : {8, 4, 2}) {

@@ -9,9 +9,7 @@ public:
     // Throws EJPEG. The picture is given upright when its EXIF orientation
     // says it is turned or mirrored. With a valid shownWithin, it is decoded
     // at the smallest of the scales 1/8, 1/4, 1/2 and 1 that still covers the
-    // picture fitted into shownWithin, and at its full size when it is no
-    // larger than shownWithin in one direction; Width() and Height() stay the
-    // full size.
+    // picture fitted into shownWithin; Width() and Height() stay the full size.
     void LoadFromFile(const TPictureFile &file, QSize shownWithin) override;
 
     // The scale denominator (1, 2, 4 or 8) used for a picture of the upright

@@ -729,18 +729,21 @@ void WritePhoto(const QString &path, int width, int height)
 
 TEST_F(DiapoFormTest, LargePictureIsDecodedSmallerForItsSlideWithinTheBound)
 {
-    // A photo larger than the slide both ways, and the samples (shown at
-    // their own size): the slide from the reduced decode against the one
-    // from the full-size decode.
+    // The slide from the reduced decode against the one from the full-size
+    // decode, for a photo larger than the slide both ways, a panorama larger
+    // one way only (shown at its own size, cut off), and the samples (shown
+    // at their own size).
     WritePhoto(Path(QStringLiteral("photo.jpg")), 2400, 1800);
-    const QStringList paths = {Path(QStringLiteral("photo.jpg")), QDir(SamplesDir()).filePath(QStringLiteral("paysage.jpg")),
+    WritePhoto(Path(QStringLiteral("panorama.jpg")), 4200, 500);
+    const QStringList paths = {Path(QStringLiteral("photo.jpg")), Path(QStringLiteral("panorama.jpg")),
+                               QDir(SamplesDir()).filePath(QStringLiteral("paysage.jpg")),
                                QDir(SamplesDir()).filePath(QStringLiteral("portrait.jpg"))};
     const QSize slide(1024, 768);
     for (const qreal ratio : {1.0, 2.0}) {
         for (const QString &path : paths) {
             SCOPED_TRACE(qPrintable(QStringLiteral("%1 at ratio %2").arg(path).arg(ratio)));
             const TDiapoForm::TDecoded full = TDiapoForm::Decode(path);
-            const TDiapoForm::TDecoded reduced = TDiapoForm::Decode(path, SlideDecodeSize(slide, ratio));
+            const TDiapoForm::TDecoded reduced = TDiapoForm::Decode(path, slide, ratio);
             ASSERT_FALSE(full.Error);
             ASSERT_FALSE(reduced.Error);
             const QSize fullSize(full.Picture.Width(), full.Picture.Height());
