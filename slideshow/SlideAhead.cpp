@@ -45,12 +45,10 @@ namespace {
 // slide is composed, and the advance's is made first anyway.
 QThreadPool *Pool()
 {
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(2);
-        return p;
-    }();
-    return pool;
+    static QThreadPool pool;
+    static const bool sized = (pool.setMaxThreadCount(2), true);
+    (void)sized;
+    return &pool;
 }
 
 // A picture's pixels as a slide shows them, with the picture's full size.
