@@ -6,6 +6,7 @@
 #include "dialogs/Internet.h"
 #include "dialogs/Propos.h"
 #include "platform/graphics/Graphics.h"
+#include "platform/graphics/MagickSupport.h"
 #include "printing/ImpressionImage.h"
 #include "printing/ImpressionMosaic.h"
 #include "slideshow/Diapositives.h"
@@ -25,17 +26,33 @@ void InitApplication()
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&toolkit);
     // The decoders' one-time set-up, on this thread, before any picture is
-    // decoded in parallel.
-    PrepareDecoders();
+    // decoded in parallel; the decoder helpers are started by StartDecoderHelpers.
+    TPicture::HasFileFormat(QStringLiteral("bmp")); // the registry, with the program's decoders
+    GraphicsDetail::StartMagick();
+}
+
+void StartDecoderHelpers()
+{
+    PrepareDecodeRoute();
 }
 
 void CreateForms()
+{
+    CreateMainForm();
+    CreateOtherForms();
+}
+
+void CreateMainForm()
 {
     PrincipalForm = new TPrincipalForm;
     // The main window is the main form: when it closes, the event loop ends.
     // Queued, so that the close finishes before the loop unwinds.
     QObject::connect(PrincipalForm, &TPrincipalForm::Closed, qApp, &QCoreApplication::quit,
                      Qt::QueuedConnection);
+}
+
+void CreateOtherForms()
+{
     DiapoForm = new TDiapoForm(PrincipalForm);
     InternetForm = new TInternetForm(PrincipalForm);
     CommandForm = new TCommandForm(PrincipalForm);

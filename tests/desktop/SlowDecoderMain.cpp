@@ -31,6 +31,7 @@ int main(int argc, char *argv[])
     TPicture::RegisterFileFormat(QStringLiteral("tga"), QStringLiteral("Targa (slow)"),
                                  [] { return std::make_unique<TSlowTarga>(); });
     CreateForms();
+    StartDecoderHelpers();
     PrincipalForm->show();
     if (argc > 1)
         Guarded([&] { PrincipalForm->OpenFolder(QString::fromLocal8Bit(argv[1])); });
