@@ -1,9 +1,11 @@
 // libFuzzer target for one decoder: the input is written to a file with the
-// decoder's extension and loaded by the picture container, once at full size
-// and once reduced, as the grid and the slideshow load pictures. Built with
-// FUZZ_REDUCED_ONLY, only reduced, as the grid loads it: for the Photo CD,
-// whose base picture lies 192 KB into the file and costs a decode of 11 MB
-// of planes, while a cell's picture is read from the first 45 KB.
+// decoder's extension and loaded by the picture container, at full size (as
+// the slideshow's copy and print load pictures) or reduced (as the grid
+// does), as its last byte says: one load an input, and a mutation of that
+// byte takes an input from one way to the other. Built with
+// FUZZ_REDUCED_ONLY, only reduced: for the Photo CD, whose base picture lies
+// 192 KB into the file and costs a decode of 11 MB of planes, while a cell's
+// picture is read from the first 45 KB.
 #include "platform/graphics/Graphics.h"
 
 #include <QByteArray>
@@ -72,9 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             return 0;
         file.write(reinterpret_cast<const char *>(data), qint64(size));
     }
-#ifndef FUZZ_REDUCED_ONLY
-    Load(path, QSize());
+#ifdef FUZZ_REDUCED_ONLY
+    const bool full = false;
+#else
+    const bool full = size > 0 && (data[size - 1] & 1) != 0;
 #endif
-    Load(path, QSize(159, 159));
+    Load(path, full ? QSize() : QSize(159, 159));
     return 0;
 }

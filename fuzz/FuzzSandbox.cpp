@@ -1,5 +1,6 @@
 // libFuzzer target for the decoder sandbox: each input is decoded through the
-// picture container twice, in a helper process (the program's way) and in
+// picture container twice (at full size or reduced, as its last byte says),
+// in a helper process (the program's way) and in
 // this process, and both outcomes must be the same: the same error class and
 // message, or the same picture. A helper that fails on an input (crash,
 // forbidden system call, time-out) is a fault as well: it is the decoder's.
@@ -13,6 +14,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QString>
 
 #include <cstdint>
@@ -103,6 +105,17 @@ void Compare(const QString &path, QSize within)
 
 } // namespace
 
+// The inputs are decoded one at a time, by one helper: it is started by a
+// picture decoded before the first input, which would otherwise wait for it.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    const QString path = InputPath("bmp");
+    QImage(1, 1, QImage::Format_RGB32).save(path);
+    Load(path, QSize());
+    QFile::remove(path);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString path = InputPath(ExtensionOf(data, size));
@@ -112,8 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             return 0;
         file.write(reinterpret_cast<const char *>(data), qint64(size));
     }
-    Compare(path, QSize());
-    Compare(path, QSize(159, 159));
+    // At full size or reduced as the last byte says (FuzzDecoder.cpp).
+    const bool full = size > 0 && (data[size - 1] & 1) != 0;
+    Compare(path, full ? QSize() : QSize(159, 159));
     QFile::remove(path);
     return 0;
 }

@@ -57,11 +57,18 @@ export MAGICK_THREAD_LIMIT=1 OMP_NUM_THREADS=1
 
 # No single allocation beyond what the largest allowed picture needs
 # (MaxDecodePixels at 4 bytes a pixel, 1526 MiB). A campaign gives one input
-# 2 s (both loads of it); the check gives it 20 s, so that a busy machine
-# cannot turn a slow input into a failure.
+# 2 s; the check gives it 20 s, so that a busy machine cannot turn a slow
+# input into a failure. The sandbox's target gives it 25 s in both: an input
+# may have to wait for a helper to start (about a second under the
+# sanitizers, on a busy machine), and a helper that hangs is stopped at its
+# own time limit of 10 s, which the target counts as a fault.
 timeout=2
 [ $campaign = 1 ] || timeout=20
-limits=(-timeout=$timeout -rss_limit_mb=2048 -malloc_limit_mb=1600)
+limits() { # target
+  local t=$timeout
+  [ "$1" = sandbox ] && t=25
+  echo -timeout=$t -rss_limit_mb=2048 -malloc_limit_mb=1600
+}
 
 # The files a target replays: its corpus, the samples, the fixtures and the
 # regression inputs of its kind (not the dense white pages of the fixtures:
@@ -109,7 +116,7 @@ for t in "${targets[@]}"; do
   mkdir -p "$corpus" "$work/crashes-$t" "$work/replay-$t"
   searched "$t" | while read -r f; do cp -n "$f" "$corpus/"; done
   replayed "$t" | while read -r f; do cp -n "$f" "$work/replay-$t/"; done
-  common=($(dict "$t") "${limits[@]}" -artifact_prefix="$work/crashes-$t/" -print_final_stats=1 -reload=0)
+  common=($(dict "$t") $(limits "$t") -artifact_prefix="$work/crashes-$t/" -print_final_stats=1 -reload=0)
   if [ $campaign = 1 ]; then
     jobs=${FUZZ_JOBS:-$(( $(nproc) / ${#targets[@]} ))}
     [ "$jobs" -ge 1 ] || jobs=1
@@ -170,7 +177,7 @@ if [ $campaign = 1 ]; then
   for t in "${targets[@]}"; do
     [ "$t" = sandbox ] && continue
     mkdir -p fuzz/corpus/"$t"
-    $build/fuzz_$t -merge=1 "${limits[@]}" -max_len="$(maxlen "$t")" fuzz/corpus/"$t" "$work/corpus-$t" \
+    $build/fuzz_$t -merge=1 $(limits "$t") -max_len="$(maxlen "$t")" fuzz/corpus/"$t" "$work/corpus-$t" \
       >"$work/merge-$t.txt" 2>&1 || echo "--- $t: merge failed, see $work/merge-$t.txt" >&2
   done
 fi

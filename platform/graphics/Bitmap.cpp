@@ -14,6 +14,7 @@
 #include "platform/graphics/Graphics.h"
 
 #include "platform/graphics/DecodeSupport.h"
+#include "platform/graphics/WholePictureGate.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -205,6 +206,7 @@ void TBitmap::LoadFromFile(const TPictureFile &file, QSize)
     Header header;
     if (!ReadHeader(file, &header) || !DataComplete(file, header))
         throw EInvalidGraphic(invalid);
+    BeforeWholePicture(PictureBytes(size.width(), size.height(), 8));
     QImage image;
     if (header.compression == BI_RLE8 || header.compression == BI_RLE4) {
         // Qt's reader leaves the pixels that run-length codes skip (a delta,

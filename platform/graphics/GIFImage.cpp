@@ -6,6 +6,7 @@
 #include "platform/graphics/GIFImage.h"
 
 #include "platform/graphics/DecodeSupport.h"
+#include "platform/graphics/WholePictureGate.h"
 
 #include <gif_lib.h>
 
@@ -126,6 +127,7 @@ void TGIFImage::LoadFromFile(const TPictureFile &picture, QSize)
             throw EGIFException(QStringLiteral("Invalid GIF picture size: a %1 x %2 frame on a %3 x %4 screen")
                                     .arg(frameWidth).arg(frameHeight).arg(width).arg(height));
 
+        BeforeWholePicture(PictureBytes(width, height, 4) + PictureBytes(frameWidth, frameHeight, 1));
         const ColorMapObject *map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
         QRgb palette[256];
         for (int i = 0; i < 256; ++i)

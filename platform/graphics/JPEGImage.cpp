@@ -9,6 +9,7 @@
 #include "platform/graphics/JPEGImage.h"
 
 #include "platform/graphics/DecodeSupport.h"
+#include "platform/graphics/WholePictureGate.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -263,6 +264,13 @@ void TJPEGImage::LoadFromFile(const TPictureFile &file, QSize shownWithin)
                 cinfo.out_color_space = JCS_CMYK;
             else
                 cinfo.out_color_space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+            // The picture at its decoded scale, and for a progressive file
+            // libjpeg's coefficients of the whole picture (2 bytes each),
+            // which it reads in before it gives the first row.
+            jpeg_calc_output_dimensions(&cinfo);
+            BeforeWholePicture(PictureBytes(cinfo.output_width, cinfo.output_height, 4)
+                               + (cinfo.progressive_mode ? PictureBytes(cinfo.image_width, cinfo.image_height,
+                                                                        2 * cinfo.num_components) : 0));
             jpeg_start_decompress(&cinfo);
 
             d->image = NewDecodedPicture(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB32);

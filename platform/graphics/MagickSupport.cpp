@@ -21,6 +21,7 @@
 
 #include "platform/graphics/DecodeSupport.h"
 #include "platform/graphics/Graphics.h"
+#include "platform/graphics/WholePictureGate.h"
 
 #include <magick/MagickCore.h>
 
@@ -142,6 +143,8 @@ QImage ReadWithMagick(const TPictureFile &file, const MagickRequest &request)
                 Fail(request, QStringLiteral("empty picture"));
             throw EInvalidGraphic(TooLargeText(qint64(first->columns), qint64(first->rows)));
         }
+        // MagickCore's pixels at 16 bits a channel, and the program's copy.
+        BeforeWholePicture(PictureBytes(qint64(first->columns), qint64(first->rows), 8 + 4));
     }
     s.image = DestroyImageList(s.image);
     ClearMagickException(s.exception);

@@ -6,6 +6,7 @@
 #include "platform/graphics/PNGObject.h"
 
 #include "platform/graphics/DecodeSupport.h"
+#include "platform/graphics/WholePictureGate.h"
 #include "platform/graphics/RowReduce.h"
 
 #include <png.h>
@@ -160,6 +161,7 @@ void TPNGObject::LoadFromFile(const TPictureFile &file, QSize shownWithin)
             if (png_get_rowbytes(png, info) > size_t(d->width) * 4)
                 png_error(png, "Unexpected PNG row size");
             if (!d->reducer->Reduces()) {
+                BeforeWholePicture(PictureBytes(d->width, d->height, 4));
                 QImage &image = d->reducer->Whole();
                 for (int pass = 0; pass < passes; ++pass)
                     for (png_uint_32 y = 0; y < d->height; ++y)

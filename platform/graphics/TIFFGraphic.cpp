@@ -7,6 +7,7 @@
 #include "platform/graphics/TIFFGraphic.h"
 
 #include "platform/graphics/DecodeSupport.h"
+#include "platform/graphics/WholePictureGate.h"
 
 #include "platform/system/FileName.h"
 
@@ -332,6 +333,7 @@ void TTIFFGraphic::LoadFromFile(const TPictureFile &file, QSize)
     if (!DataPlausible(tif, width, height, file.Size, &coded))
         Fail(WithReason("Invalid TIFF file", TooLittleDataText(width, height, coded).toLatin1().constData()));
 
+    BeforeWholePicture(PictureBytes(width, height, 4));
     char reason[1024] = {};
     TIFFRGBAImage rgba;
     if (!TIFFRGBAImageOK(tif, reason) || !TIFFRGBAImageBegin(&rgba, tif, 1, reason)) {

@@ -19,6 +19,8 @@
 #include "platform/sandbox/DecoderHelper.h"
 
 #include "platform/graphics/LentPixels.h"
+#include "platform/graphics/WholePictureGate.h"
+#include "platform/sandbox/PixelBudget.h"
 
 #include "platform/sandbox/SandboxSocket.h"
 #include "platform/sandbox/SeccompPolicy.h"
@@ -77,6 +79,38 @@ void MapWindow()
     void *p = ::mmap(nullptr, size_t(PixelWindowBytes), PROT_READ | PROT_WRITE, MAP_SHARED, HelperWindow, 0);
     if (p != MAP_FAILED)
         Window = static_cast<char *>(p);
+}
+
+// The pool's ledger, shared with the program and the other helpers, and
+// this helper's slot in it (none when the program gave no ledger).
+TPixelLedger *Ledger = nullptr;
+int LedgerSlot = -1;
+
+void MapLedger()
+{
+    constexpr int sealed = F_SEAL_SHRINK | F_SEAL_GROW;
+    struct stat st;
+    const int seals = ::fcntl(HelperLedger, F_GET_SEALS);
+    const char *slot = std::getenv(HelperSlotVariable);
+    const int n = slot ? std::atoi(slot) : -1;
+    if (seals < 0 || (seals & sealed) != sealed || ::fstat(HelperLedger, &st) != 0 || !S_ISREG(st.st_mode)
+        || qint64(st.st_size) != qint64(sizeof(TPixelLedger)) || n < 0 || n >= PixelLedgerSlots)
+        return;
+    void *p = ::mmap(nullptr, sizeof(TPixelLedger), PROT_READ | PROT_WRITE, MAP_SHARED, HelperLedger, 0);
+    if (p == MAP_FAILED)
+        return;
+    Ledger = static_cast<TPixelLedger *>(p); // made by the program
+    LedgerSlot = n;
+}
+
+// Before a whole picture: waits while the others' pictures leave no room for
+// it, but no longer than part of the picture's time limit, after which it
+// goes ahead (a helper that never lets go of its slot cannot hold the others
+// up for good; the program frees the slot once it stops that helper).
+void HoldInLedger(qint64 bytes)
+{
+    if (Ledger)
+        Ledger->HoldFor(LedgerSlot, bytes, LedgerWaitLimit);
 }
 
 bool DebugMode()
@@ -259,6 +293,8 @@ void Serve()
             reply.Message = QStringLiteral("unknown error");
         }
         ::close(fd);
+        if (Ledger)
+            Ledger->Release(LedgerSlot); // the decoder's own copies are gone
         reply.Serial = request.Serial;
         const bool sent = SendPacket(HelperSocket, EncodeReply(reply), pixels);
         if (pixels >= 0)
@@ -291,6 +327,7 @@ void RunHelper()
     if (::fstat(HelperSocket, &st) != 0 || !S_ISSOCK(st.st_mode))
         _exit(2);
     MapWindow();
+    MapLedger();
     ::close_range(HelperSocket + 1, ~0U, 0);
     ::fcntl(HelperSocket, F_SETFD, FD_CLOEXEC);
     const bool debug = DebugMode();
@@ -304,6 +341,7 @@ void RunHelper()
     hello.PixelWindow = Window != nullptr;
     EnterNamespaces(hello);
     PrepareHelperDecoders();
+    SetWholePictureGate(&HoldInLedger);
     if (hello.MountNamespace)
         hello.EmptyRoot = EmptyRoot();
 

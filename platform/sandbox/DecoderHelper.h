@@ -17,6 +17,11 @@ inline constexpr int HelperSocket = 3;
 // The helper's pixel window as it starts (see PixelWindowBytes), which it
 // maps, then closes, before it locks itself down.
 inline constexpr int HelperWindow = 4;
+// The pool's ledger of the memory the helpers hold for whole pictures
+// (PixelBudget.h), given beside the window, mapped and closed likewise; the
+// helper's slot in it is in the environment variable HelperSlotVariable.
+inline constexpr int HelperLedger = 5;
+inline constexpr char HelperSlotVariable[] = "VORTANE_LEDGER_SLOT";
 // The helper's address space limit (RLIMIT_AS): the largest picture the
 // decoders accept (400 megapixels) with its decoder's working copies fits.
 inline constexpr long long HelperMemoryLimit = 8LL << 30;

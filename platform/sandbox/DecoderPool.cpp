@@ -121,26 +121,30 @@ QImage ReadPixels(const TReply &reply, int fd)
     return ReadRows(reply, fd);
 }
 
-// A helper's pixel window, sealed at its size; -1 when none can be made (the
-// helper then sends every picture in a memfd of its own). Its descriptor is
-// above the helper's fixed ones, so that handing both to the helper never
-// overwrites one with the other.
-int MakeWindow()
+// A memfd sealed at its size; -1 when none can be made. Its descriptor is
+// above the helper's fixed ones, so that handing them to the helper never
+// overwrites one with another.
+int SealedMemfd(const char *name, qint64 bytes)
 {
-    int fd = ::memfd_create("vortane-window", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (fd >= 0 && fd <= HelperWindow) {
-        const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, HelperWindow + 1);
+    int fd = ::memfd_create(name, MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd >= 0 && fd <= HelperLedger) {
+        const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, HelperLedger + 1);
         ::close(fd);
         fd = moved;
     }
     if (fd < 0)
         return -1;
-    if (::ftruncate(fd, off_t(PixelWindowBytes)) != 0
+    if (::ftruncate(fd, off_t(bytes)) != 0
         || ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
         ::close(fd);
         return -1;
     }
     return fd;
+}
+
+int MakeWindow()
+{
+    return SealedMemfd("vortane-window", PixelWindowBytes);
 }
 
 } // namespace
@@ -190,14 +194,27 @@ TDecoderPool::TDecoderPool(int helpers)
         bool replaced = false;
         for (const char *o : own)
             replaced = replaced || std::strncmp(*e, o, size_t(std::strchr(o, '=') - o + 1)) == 0;
+        // A slot in the ledger is each helper's own (Start).
+        replaced = replaced || std::strncmp(*e, HelperSlotVariable, sizeof HelperSlotVariable - 1) == 0;
         if (!replaced)
             FEnvironment.emplace_back(*e);
     }
     for (const char *o : own)
         FEnvironment.emplace_back(o);
     FHelpers.reserve(size_t(std::max(1, helpers)));
-    for (int i = 0; i < std::max(1, helpers); ++i)
+    for (int i = 0; i < std::max(1, helpers); ++i) {
         FHelpers.push_back(std::make_unique<Helper>());
+        FHelpers.back()->Slot = i < PixelLedgerSlots ? i : -1;
+    }
+    // Helpers are started without it when it cannot be made.
+    FLedgerFd = SealedMemfd("vortane-ledger", qint64(sizeof(TPixelLedger)));
+    if (FLedgerFd >= 0) {
+        void *p = ::mmap(nullptr, sizeof(TPixelLedger), PROT_READ | PROT_WRITE, MAP_SHARED, FLedgerFd, 0);
+        if (p == MAP_FAILED)
+            CloseFd(FLedgerFd);
+        else
+            FLedger = new (p) TPixelLedger(DefaultPixelBudget());
+    }
 }
 
 TDecoderPool::~TDecoderPool()
@@ -209,6 +226,12 @@ TDecoderPool::~TDecoderPool()
             int signal = 0;
             Stop(*h, signal);
         }
+    // The helpers map it themselves: a helper still running keeps its own.
+    if (FLedger) {
+        FLedger->~TPixelLedger();
+        ::munmap(FLedger, sizeof(TPixelLedger));
+    }
+    CloseFd(FLedgerFd);
 }
 
 void TDecoderPool::StartAll()
@@ -250,6 +273,12 @@ void TDecoderPool::SetTimeLimit(std::chrono::milliseconds limit)
 {
     std::lock_guard guard(FLock);
     FTimeLimit = limit;
+}
+
+void TDecoderPool::SetPixelBudget(qint64 bytes)
+{
+    if (FLedger)
+        FLedger->Budget.store(bytes);
 }
 
 void TDecoderPool::SetHelperLimits(const THelperLimits &limits)
@@ -336,6 +365,9 @@ void TDecoderPool::Stop(Helper &helper, int &signal)
     CloseFd(helper.Socket);
     CloseFd(helper.Window);
     helper.Pid = -1;
+    // Whatever it held, however it ended.
+    if (FLedger)
+        FLedger->Release(helper.Slot);
 }
 
 bool TDecoderPool::Start(Helper &helper, TFault &fault, int &signal)
@@ -347,8 +379,8 @@ bool TDecoderPool::Start(Helper &helper, TFault &fault, int &signal)
         return false;
     // Above the helper's fixed descriptors: dup2 onto itself would keep
     // close-on-exec, and onto the window's place would close it first.
-    if (sv[1] <= HelperWindow) {
-        const int moved = ::fcntl(sv[1], F_DUPFD_CLOEXEC, HelperWindow + 1);
+    if (sv[1] <= HelperLedger) {
+        const int moved = ::fcntl(sv[1], F_DUPFD_CLOEXEC, HelperLedger + 1);
         ::close(sv[1]);
         sv[1] = moved;
         if (moved < 0) {
@@ -362,10 +394,16 @@ bool TDecoderPool::Start(Helper &helper, TFault &fault, int &signal)
     posix_spawnattr_t attr;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, sv[1], HelperSocket);
-    // Nothing else reaches the helper, whatever the program has open.
+    // Nothing else reaches the helper, whatever the program has open. The
+    // ledger goes beside a window only, so that a helper never finds at
+    // the window's place anything but its window.
+    const bool ledger = window >= 0 && FLedgerFd >= 0 && helper.Slot >= 0;
     if (window >= 0)
         posix_spawn_file_actions_adddup2(&actions, window, HelperWindow);
-    posix_spawn_file_actions_addclosefrom_np(&actions, window >= 0 ? HelperWindow + 1 : HelperSocket + 1);
+    if (ledger)
+        posix_spawn_file_actions_adddup2(&actions, FLedgerFd, HelperLedger);
+    posix_spawn_file_actions_addclosefrom_np(
+        &actions, ledger ? HelperLedger + 1 : window >= 0 ? HelperWindow + 1 : HelperSocket + 1);
     posix_spawnattr_init(&attr);
     sigset_t none, all;
     sigemptyset(&none);
@@ -378,9 +416,12 @@ bool TDecoderPool::Start(Helper &helper, TFault &fault, int &signal)
     std::memcpy(flag, HelperFlag, sizeof HelperFlag);
     char *argv[] = {name, flag, nullptr};
     std::vector<char *> env;
-    env.reserve(FEnvironment.size() + 1);
+    env.reserve(FEnvironment.size() + 2);
     for (const std::string &e : FEnvironment)
         env.push_back(const_cast<char *>(e.c_str())); // posix_spawn only reads them
+    std::string slot = std::string(HelperSlotVariable) + "=" + std::to_string(helper.Slot);
+    if (ledger)
+        env.push_back(slot.data());
     env.push_back(nullptr);
     pid_t pid = -1;
     const int spawned = ::posix_spawn(&pid, "/proc/self/exe", &actions, &attr, argv, env.data());

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/sandbox/HelperHealth.h"
+#include "platform/sandbox/PixelBudget.h"
 #include "platform/sandbox/SandboxProtocol.h"
 
 #include <sys/types.h>
@@ -124,6 +125,9 @@ public:
     // For the tests.
     void SetTimeLimit(std::chrono::milliseconds limit);
     void SetHelperLimits(const THelperLimits &limits);
+    // The memory the helpers may hold for whole pictures at once
+    // (PixelBudget.h; DefaultPixelBudget() when the pool is made).
+    void SetPixelBudget(qint64 bytes);
     std::vector<pid_t> HelperPids() const;   // running helpers
     int HelpersStarted() const;              // since the pool was made
     THello LastHello() const;                // what the last started helper got
@@ -140,6 +144,7 @@ private:
         int Decoded = 0;         // pictures answered since its start
         qint64 StartBytes = -1;  // its private memory after its start
         bool WornOut = false;    // due for replacement (HelperHealth.h)
+        int Slot = -1;           // its slot in the ledger
     };
     friend class TQueue;
 
@@ -163,6 +168,10 @@ private:
     std::vector<std::unique_ptr<Helper>> FHelpers;
     std::chrono::milliseconds FTimeLimit = DecodeTimeLimit;
     THelperLimits FLimits = HelperLimits;
+    // The helpers' ledger (PixelBudget.h), in a sealed memfd each helper gets;
+    // none when it could not be made.
+    int FLedgerFd = -1;
+    TPixelLedger *FLedger = nullptr;
     int FStarted = 0;
     THello FHello;
     std::atomic<quint64> FSerial{0};

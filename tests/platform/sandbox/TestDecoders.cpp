@@ -1,6 +1,7 @@
 // Decoders of the tests' own, registered in every helper the test program
 // starts (by extension, before the helper locks itself down), each trying
 // one thing a hostile picture could make a decoder do.
+#include "platform/graphics/WholePictureGate.h"
 #include "platform/sandbox/DecoderHelper.h"
 
 #include <QImage>
@@ -10,6 +11,7 @@
 #include <new>
 #include <stdexcept>
 #include <thread>
+#include <time.h>
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -144,6 +146,25 @@ TDecoded Leak(int fd, qint64 s, const QString &n, QSize w)
         lost[at] = 1;
     return Good(fd, s, n, w);
 }
+// A decoder that says it holds a whole picture of 100 MiB (WholePictureGate.h)
+// and takes 100 ms over it: a 4 x 1 picture whose first pixels are the
+// monotonic clock's milliseconds (low 24 bits) when it began and ended.
+TDecoded Whole(int, qint64, const QString &, QSize)
+{
+    const auto now = [] {
+        timespec t{};
+        ::clock_gettime(CLOCK_MONOTONIC, &t);
+        return QRgb((qint64(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000) & 0xffffff) | 0xff000000u;
+    };
+    GraphicsDetail::BeforeWholePicture(qint64(100) << 20);
+    const QRgb began = now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    QImage image(4, 1, QImage::Format_RGB32);
+    image.fill(0);
+    image.setPixel(0, 0, began);
+    image.setPixel(1, 0, now());
+    return {image, 4, 1};
+}
 // A decoder that works on a thread of its own, as Qt does for large conversions.
 TDecoded Threaded(int fd, qint64 s, const QString &n, QSize w)
 {
@@ -176,6 +197,7 @@ __attribute__((constructor(150))) void RegisterTestDecoders()
     AddHelperDecoder("sbx-hog", &Hog);
     AddHelperDecoder("sbx-thread", &Threaded);
     AddHelperDecoder("sbx-leak", &Leak);
+    AddHelperDecoder("sbx-whole", &Whole);
     AddHelperDecoder("sbx-stale", &StaleReply);
 }
 
