@@ -16,7 +16,7 @@ command -v Xvfb >/dev/null || { echo "Xvfb is missing" >&2; exit 2; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vortane-startup.XXXXXX")
 display=$((300 + $$ % 500))
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 100); do xprop -root -display ":$display" >/dev/null 2>&1 && break; sleep 0.05; done

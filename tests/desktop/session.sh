@@ -57,7 +57,9 @@ started=0
 for attempt in 1 2 3 4 5; do
   display=$((200 + (($$ + attempt * 97 + RANDOM) % 450) * 3 + slot))
   [ -e "/tmp/.X11-unix/X$display" ] && continue
-  Xvfb ":$display" -screen 0 ${ScreenW}x${ScreenH}x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  # -noreset: the server would start afresh each time its last client left
+  # (the polls below), refusing connections meanwhile.
+  Xvfb ":$display" -screen 0 ${ScreenW}x${ScreenH}x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
   xvfb=$!
   pids+=($xvfb)
   if poll display_up; then
