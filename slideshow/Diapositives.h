@@ -92,7 +92,7 @@ public:
     // (and the advance) selects from it are made in the background, and used
     // if their files are unchanged when they are selected.
     bool PrefetchEnabled = true;
-    // Blocks until the slides being made are done.
+    // Blocks until the slides being made (or let go of while being made) are done.
     void WaitForPrefetch();
     // The files whose slides are made ahead, in the order they are made.
     QStringList PrefetchPaths() const;

@@ -102,12 +102,16 @@ void ComposeDecodedSlide(TDecodedSlide &decoded, QSize slideSize, const QColor &
 TSlidesAhead::~TSlidesAhead()
 {
     Clear();
+    Wait();
 }
 
 void TSlidesAhead::DropEntry(TEntry &entry)
 {
     entry.Dropped->store(true);
-    // A slide being made is let go of by its thread when done.
+    // A slide still being made is let go of when done; until then it is
+    // waited for like the others.
+    if (entry.Made.isValid() && !entry.Made.isFinished())
+        FDropped.push_back(entry.Made);
     entry.Made = QFuture<TDecodedSlide>();
 }
 
@@ -119,6 +123,7 @@ void TSlidesAhead::Want(const QStringList &paths, QSize slideSize, qreal ratio, 
         FRatio = ratio;
         FColour = colour;
     }
+    std::erase_if(FDropped, [](const QFuture<TDecodedSlide> &f) { return f.isFinished(); });
     std::vector<TEntry> kept;
     for (const QString &path : paths) {
         auto it = std::find_if(FEntries.begin(), FEntries.end(), [&](const TEntry &e) { return e.Path == path; });
@@ -175,6 +180,9 @@ void TSlidesAhead::Wait()
 {
     for (TEntry &entry : FEntries)
         entry.Made.waitForFinished();
+    for (QFuture<TDecodedSlide> &dropped : FDropped)
+        dropped.waitForFinished();
+    FDropped.clear();
 }
 
 QStringList TSlidesAhead::Paths() const

@@ -73,7 +73,7 @@ public:
     TSlidesAhead() = default;
     TSlidesAhead(const TSlidesAhead &) = delete;
     TSlidesAhead &operator=(const TSlidesAhead &) = delete;
-    // Waits for the slides being made.
+    // Lets go of every slide and waits for those being made.
     ~TSlidesAhead();
 
     // Makes ahead the slides of these files, on this colour, size and
@@ -85,7 +85,7 @@ public:
     bool Take(const QString &path, TDecodedSlide &out);
     // Lets go of every slide.
     void Clear();
-    // Blocks until the slides being made are done.
+    // Blocks until the slides being made are done, those let go of too.
     void Wait();
     // The files whose slides are made or being made, in the order wanted.
     QStringList Paths() const;
@@ -100,6 +100,8 @@ private:
     void DropEntry(TEntry &entry);
 
     std::vector<TEntry> FEntries;
+    // Let go of while being made.
+    std::vector<QFuture<TDecodedSlide>> FDropped;
     QSize FSlideSize;
     qreal FRatio = 1;
     QColor FColour;
