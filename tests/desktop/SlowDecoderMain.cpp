@@ -1,5 +1,7 @@
 // The program with a Targa decoder that takes 200 ms a picture, for the
-// desktop tests of what happens while a command is busy.
+// desktop tests of what happens while a command is busy. Each picture
+// decoded is reported on the standard output, with the thread it was decoded
+// on.
 //
 //   vortane_slow_decoder FOLDER
 #include "app/Pincipal.h"
@@ -7,7 +9,10 @@
 #include "platform/controls/Application.h"
 #include "platform/graphics/TargaGraphic.h"
 
+#include <QCoreApplication>
 #include <QThread>
+
+#include <cstdio>
 
 namespace {
 
@@ -18,6 +23,11 @@ public:
     {
         QThread::msleep(200);
         TTargaGraphic::LoadFromFile(file, shownWithin);
+        // For the tests to know what was decoded ahead and what a command
+        // waited for.
+        const bool window = QThread::currentThread() == QCoreApplication::instance()->thread();
+        std::printf("decoded %s: %s\n", window ? "on the window's thread" : "in the background", qPrintable(file.Name));
+        std::fflush(stdout);
     }
 };
 
