@@ -1,7 +1,9 @@
 #include "app/Pincipal.h"
 
+#include "app/CellRender.h"
+#include "app/Scan.h"
 #include "app/Startup.h"
-#include "app/Vignettes.h"
+#include "app/ThumbnailWriter.h"
 #include "dialogs/Commandes.h"
 #include "dialogs/Configuration.h"
 #include "dialogs/HHComp.h"
@@ -49,7 +51,7 @@ namespace {
 constexpr int ClientWidth = 1008;
 constexpr int ClientHeight = 706;
 // A thumbnail cell and its gap: what one wheel notch scrolls.
-constexpr int WheelStep = 161;
+constexpr int WheelStep = ThumbnailPitch;
 
 using Handler = void (TPrincipalForm::*)();
 

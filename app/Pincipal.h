@@ -149,9 +149,9 @@ public:
 
     // The canvas inside ScrollBox1 that paints Thumbnails (made on first use).
     TThumbnailGrid *ThumbnailGrid = nullptr;
-    // The threads that decode and scale the thumbnails (made on first use).
+    // The threads that decode and scale the thumbnails (made by FormCreate).
     QThreadPool *ThumbnailPool = nullptr;
-    // Writes the persistent cache's entries after an open (made on first use).
+    // Writes the persistent cache's entries after an open (made by FormCreate).
     std::shared_ptr<TThumbnailWriter> ThumbnailWriter;
     // Waits until the entries of the last open are in the persistent cache.
     void WaitForThumbnailCache();

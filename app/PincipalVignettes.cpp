@@ -2,7 +2,13 @@
 // folder, and scrolling the grid from the toolbar.
 #include "app/Pincipal.h"
 
+#include "app/CellCache.h"
+#include "app/CellStyle.h"
+#include "app/FolderPicker.h"
+#include "app/RenderThumbnails.h"
 #include "app/Scan.h"
+#include "app/ThumbnailStore.h"
+#include "app/ThumbnailWriter.h"
 #include "app/Vignettes.h"
 #include "platform/controls/EStatusBar.h"
 #include "platform/controls/FileCtrl.h"
@@ -15,12 +21,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileDialog>
-#include <QGuiApplication>
 #include <QLayout>
 #include <QLineEdit>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -29,40 +32,15 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <exception>
+#include <functional>
+#include <memory>
 
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 
 namespace {
-
-// Places the folder picker once it is about to appear, as its size is then known.
-class TPickerPlacer : public QObject
-{
-public:
-    explicit TPickerPlacer(QPoint centre)
-        : FCentre(centre)
-    {
-    }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show && watched->isWidgetType()) {
-            auto *picker = static_cast<QWidget *>(watched);
-            const QScreen *screen = QGuiApplication::primaryScreen();
-            const QRect workArea = screen ? screen->availableGeometry() : QRect();
-            // Placed by its outer rectangle, with the frame it is about to get.
-            const QMargins frame = FrameExtents(picker);
-            const QSize outer = OuterRect(QRect(QPoint(), picker->size()), frame).size();
-            picker->setGeometry(ClientRectAt(PickerPosition(FCentre, outer, workArea), picker->size(), frame));
-            picker->update();
-        }
-        return false;
-    }
-
-private:
-    QPoint FCentre;
-};
 
 // Restores the cursor when an open ends, also when it ends by an error.
 class TWaitCursor
@@ -145,6 +123,119 @@ void KeepLargeBuffersOutOfTheHeaps()
 #endif
 }
 
+// Reads the file list again, also when the folder is the one already shown.
+void ListFiles(TFileListBox &list, const QString &folder)
+{
+    if (list.Directory() == folder)
+        list.Update();
+    else
+        list.SetDirectory(folder);
+}
+
+// One empty cell for each picture of the folder scanned.
+void MakeCells(std::vector<TThumbnail *> &cells, int n)
+{
+    cells.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        auto *cell = new TThumbnail;
+        cell->Width = ThumbnailCellSize;
+        cell->Height = ThumbnailCellSize;
+        cells.push_back(cell);
+    }
+}
+
+// Places the cells by the client width of the empty area, without a scroll
+// bar, and hands them to the canvas with their store: the window has drawn
+// itself again by now.
+TGridLayout ShowCells(TPrincipalForm &form, const TThumbnailStyle &style, std::shared_ptr<TThumbnailStore> store)
+{
+    if (!form.ScrollBox1->isVisible())
+        ApplyLayouts(form.ScrollBox1);
+    const int n = int(form.Thumbnails.size());
+    const TGridLayout layout = GridLayout(form.ScrollBox1->maximumViewportSize().width(), n);
+    for (int i = 0; i < n; ++i) {
+        const QPoint at = GridCellPosition(i, layout.Columns);
+        form.Thumbnails[size_t(i)]->Left = at.x();
+        form.Thumbnails[size_t(i)]->Top = at.y();
+    }
+    TThumbnailGrid &grid = *form.ThumbnailGrid;
+    grid.Style = style;
+    grid.Store = std::move(store);
+    grid.Columns = layout.Columns;
+    grid.Cells = &form.Thumbnails;
+    return layout;
+}
+
+// Loads the folder scanned into the grid: its cells rendered on the loading
+// threads (from the persistent cache where it has them), then placed and
+// shown, also when the loading failed; then the entries of the pictures
+// decoded written in the background, and the canvas sized to the cells.
+// `meanwhile` runs on this thread while the pictures load.
+void LoadGrid(TPrincipalForm &form, const QString &folder, const std::function<void()> &meanwhile)
+{
+    if (!form.ThumbnailGrid) {
+        form.ThumbnailGrid = new TThumbnailGrid;
+        form.ScrollBox1->setWidgetResizable(false);
+        form.ScrollBox1->setWidget(form.ThumbnailGrid);
+    }
+    MakeCells(form.Thumbnails, int(form.ThumbnailPaths->size()));
+    const TThumbnailStyle style = form.CellStyle();
+    // The decoders' one-time set-up belongs on this thread, not on a worker.
+    PrepareDecoders();
+    KeepLargeBuffersOutOfTheHeaps();
+    // Pictures already in the persistent cache are taken from it; the
+    // entries of the others are written once the grid is complete.
+    const TThumbnailCache cache = TThumbnailCache::FromEnvironment();
+    TThumbnailCaching caching;
+    caching.Cache = &cache;
+    caching.Folder = folder;
+    caching.Canonical = CanonicalPath(folder);
+    std::vector<TPendingEntry> pending;
+    auto store = std::make_shared<TThumbnailStore>();
+    store->Ratio = style.Ratio;
+    // The canvas shows none of the cells until all are done (the progress
+    // repaint may repaint the whole window).
+    std::exception_ptr error;
+    try {
+        RenderThumbnails(
+            *form.ThumbnailPaths, form.Thumbnails, style, *store, *form.ThumbnailPool,
+            [&form](int done, int total) {
+                form.EStatusBar1->SetSimpleText(
+                    QStringLiteral("Chargement des vignettes... %1 / %2").arg(done).arg(total));
+                form.EStatusBar1->repaint();
+            },
+            caching, &pending,
+            // While the pictures load, on this thread that would only wait:
+            // the window draws again what the picker covered (its window's
+            // close reaches the screen only through the event loop; user
+            // input stays queued until the grid is complete, and the grid
+            // shows no cell before), and the caller's work is done.
+            [&] {
+                if (form.isVisible())
+                    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                meanwhile();
+            });
+    } catch (...) {
+        error = std::current_exception();
+    }
+    const TGridLayout layout = ShowCells(form, style, store);
+    if (error)
+        std::rethrow_exception(error);
+    // The workers' heaps keep what their decoding freed; it goes back to the
+    // system, so that only the grid's own memory stays: on a worker, as it
+    // takes the better part of a millisecond (3 MB for 1,000 small pictures).
+    QThreadPool::globalInstance()->start([] { TrimHeaps(); });
+    form.ThumbnailWriter->Start(std::move(pending), cache, store, form.Thumbnails, style);
+    // The canvas ends at the last column's right edge, which the vertical bar
+    // does not reach: wider, it would scroll sideways under the hidden
+    // horizontal bar (arrow keys, a tilted wheel).
+    TThumbnailGrid &grid = *form.ThumbnailGrid;
+    const QSize oldSize = grid.size();
+    grid.resize(GridExtent(layout.Columns), GridExtent(layout.Rows));
+    CanvasResized(&grid, oldSize);
+    grid.update();
+}
+
 } // namespace
 
 // --------------------------------------------------------------------------- open
@@ -160,121 +251,22 @@ void TPrincipalForm::Image17Click()
 
 void TPrincipalForm::OpenPickedFolder(const QString &folder)
 {
-    // Read the list again also when the folder is the one already shown.
-    const auto listFiles = [&] {
-        if (FileListBox1->Directory() == folder)
-            FileListBox1->Update();
-        else
-            FileListBox1->SetDirectory(folder);
-    };
-    bool listed = false;
     TWaitCursor cursor;
     FreeThumbnails();
     ScanFolder(folder + QLatin1Char('/'), QString::fromLatin1(ThumbnailExtensions));
-
     const int n = int(ThumbnailPaths->size());
-    if (n > 0) {
-        if (!ThumbnailGrid) {
-            ThumbnailGrid = new TThumbnailGrid;
-            ScrollBox1->setWidgetResizable(false);
-            ScrollBox1->setWidget(ThumbnailGrid);
-        }
-        Thumbnails.reserve(size_t(n));
-        for (int i = 0; i < n; ++i) {
-            auto *cell = new TThumbnail;
-            cell->Width = ThumbnailCellSize;
-            cell->Height = ThumbnailCellSize;
-            Thumbnails.push_back(cell);
-        }
-        // The cells are placed once the window has drawn itself again (see
-        // below): by the client width of the empty area, without a scroll bar.
-        TGridLayout layout;
-        const auto place = [&] {
-            if (!ScrollBox1->isVisible())
-                ApplyLayouts(ScrollBox1);
-            layout = GridLayout(ScrollBox1->maximumViewportSize().width(), n);
-            for (int i = 0; i < n; ++i) {
-                const QPoint at = GridCellPosition(i, layout.Columns);
-                Thumbnails[size_t(i)]->Left = at.x();
-                Thumbnails[size_t(i)]->Top = at.y();
-            }
-        };
-
-        const TThumbnailStyle style = CellStyle();
-        // The decoders' one-time set-up belongs on this thread, not on a worker.
-        PrepareDecoders();
-        KeepLargeBuffersOutOfTheHeaps();
-        // Pictures already in the persistent cache are taken from it; the
-        // entries of the others are written once the grid is complete.
-        const TThumbnailCache cache = TThumbnailCache::FromEnvironment();
-        TThumbnailCaching caching;
-        caching.Cache = &cache;
-        caching.Folder = folder;
-        caching.Canonical = CanonicalPath(folder);
-        std::vector<TPendingEntry> pending;
-        auto store = std::make_shared<TThumbnailStore>();
-        store->Ratio = style.Ratio;
-        // The workers fill the cells; the canvas shows none of them until all
-        // are done (the progress repaint may repaint the whole window).
-        const auto show = [&] {
-            ThumbnailGrid->Style = style;
-            ThumbnailGrid->Store = store;
-            ThumbnailGrid->Columns = layout.Columns;
-            ThumbnailGrid->Cells = &Thumbnails;
-        };
-        try {
-            RenderThumbnails(
-                *ThumbnailPaths, Thumbnails, style, *store, *ThumbnailPool,
-                [this](int done, int total) {
-                    EStatusBar1->SetSimpleText(
-                        QStringLiteral("Chargement des vignettes... %1 / %2").arg(done).arg(total));
-                    EStatusBar1->repaint();
-                },
-                caching, &pending,
-                // While the pictures load, on this thread that would only
-                // wait: the window draws again what the picker covered (its
-                // window's close reaches the screen only through the event
-                // loop; user input stays queued until the grid is complete,
-                // and the grid shows no cell before), and the file list is
-                // filled.
-                [&] {
-                    if (isVisible())
-                        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                    listFiles();
-                    listed = true;
-                });
-        } catch (...) {
-            place();
-            show();
-            throw;
-        }
-        place();
-        show();
-        // The workers' heaps keep what their decoding freed; it goes back to
-        // the system, so that only the grid's own memory stays: on a worker,
-        // as it takes the better part of a millisecond (3 MB for 1,000
-        // small pictures).
-        QThreadPool::globalInstance()->start([] { TrimHeaps(); });
-        if (!pending.empty()) {
-            if (!ThumbnailWriter)
-                ThumbnailWriter = std::make_shared<TThumbnailWriter>();
-            ThumbnailWriter->Start(std::move(pending), cache, store, Thumbnails, style);
-        }
-        // The canvas ends at the last column's right edge, which the vertical
-        // bar does not reach: wider, it would scroll sideways under the hidden
-        // horizontal bar (arrow keys, a tilted wheel).
-        const QSize oldSize = ThumbnailGrid->size();
-        ThumbnailGrid->resize(GridExtent(layout.Columns), GridExtent(layout.Rows));
-        CanvasResized(ThumbnailGrid, oldSize);
-        ThumbnailGrid->update();
-    }
-
+    bool listed = false;
+    if (n > 0)
+        LoadGrid(*this, folder, [&] {
+            ListFiles(*FileListBox1, folder);
+            listed = true;
+        });
     cursor.Restore();
     EStatusBar1->setFocus();
     EditREPERTOIRE->setText(folder);
     EStatusBar1->SetSimpleText(folder + QStringLiteral(" | ") + QString::number(n) + QStringLiteral(" Image(s)"));
     if (!listed)
-        listFiles();
+        ListFiles(*FileListBox1, folder);
     SetCurrentFolder(folder);
 }
 
@@ -307,28 +299,7 @@ bool TPrincipalForm::BrowseForFolder(const QString &title, QString &folder, cons
         return picked && !folder.isEmpty();
     }
 
-    QFileDialog picker(this, title);
-    picker.setFileMode(QFileDialog::Directory);
-    picker.setOption(QFileDialog::ShowDirsOnly);
-    // Qt's own dialog, so that it can be placed.
-    picker.setOption(QFileDialog::DontUseNativeDialog);
-    picker.setDirectory(QDir::homePath());
-    picker.setLabelText(QFileDialog::LookIn, QStringLiteral("Regarder dans :"));
-    picker.setLabelText(QFileDialog::FileName, QStringLiteral("Dossier :"));
-    picker.setLabelText(QFileDialog::FileType, QStringLiteral("Type :"));
-    picker.setLabelText(QFileDialog::Accept, QStringLiteral("&Choisir"));
-    picker.setLabelText(QFileDialog::Reject, QStringLiteral("Annuler"));
-    TPickerPlacer placer(PickerCentre(rect));
-    // Placed by TPickerPlacer alone: no centring of the toolkit's own first.
-    picker.setAttribute(Qt::WA_Moved);
-    picker.installEventFilter(&placer);
-    if (picker.exec() != QDialog::Accepted)
-        return false;
-    const QString chosen = picker.selectedFiles().value(0);
-    if (!IsFolder(chosen))
-        return false;
-    folder = QDir::cleanPath(chosen);
-    return true;
+    return PickFolder(this, title, rect, folder);
 }
 
 TThumbnailStyle TPrincipalForm::CellStyle() const

@@ -6,7 +6,7 @@
 #include "dialogs/Internet.h"
 #include "dialogs/Propos.h"
 #include "platform/graphics/Graphics.h"
-#include "platform/graphics/MagickSupport.h"
+#include "platform/sandbox/ContainerRoute.h"
 #include "printing/ImpressionImage.h"
 #include "printing/ImpressionMosaic.h"
 #include "slideshow/Diapositives.h"
@@ -26,14 +26,16 @@ void InitApplication()
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&toolkit);
     // The decoders' one-time set-up, on this thread, before any picture is
-    // decoded in parallel; the decoder helpers are started by StartDecoderHelpers.
-    TPicture::HasFileFormat(QStringLiteral("bmp")); // the registry, with the program's decoders
-    GraphicsDetail::StartMagick();
+    // decoded in parallel; then the program's own decoders are sent to the
+    // sandbox's helper processes, which StartDecoderHelpers starts (set up
+    // before the route, they are not started yet).
+    PrepareDecoders();
+    Sandbox::InstallContainerRoute();
 }
 
 void StartDecoderHelpers()
 {
-    PrepareDecodeRoute();
+    PrepareDecoders();
 }
 
 void CreateForms()

@@ -4,6 +4,7 @@
 //   bench_decode [runs]
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/JPEGImage.h"
+#include "platform/sandbox/ContainerRoute.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -124,6 +125,8 @@ QString SizeText(QSize s)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // Pictures decode in the sandbox's helpers, as in the program.
+    Sandbox::InstallContainerRoute();
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
 
     const std::filesystem::path data = Here / "data";

@@ -25,6 +25,7 @@
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/JPEGImage.h"
 #include "platform/sandbox/DecoderPool.h"
+#include "platform/sandbox/ContainerRoute.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -180,6 +181,8 @@ int main(int argc, char **argv)
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     TApplication app(argc, argv);
+    // Pictures decode in the sandbox's helpers, as in the program.
+    Sandbox::InstallContainerRoute();
     const bool floor = std::string(argv[1]) == "--floor";
     const char *given = floor ? (argc > 2 ? argv[2] : ".") : argv[1];
     const QString folder = QDir::cleanPath(QFileInfo(QString::fromLocal8Bit(given)).absoluteFilePath());

@@ -26,6 +26,7 @@
 #include "platform/graphics/Graphics.h"
 #include "platform/sandbox/DecoderPool.h"
 #include "printing/ImpressionMosaic.h"
+#include "platform/sandbox/ContainerRoute.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -163,6 +164,8 @@ int PrintSheet(int argc, char **argv, const QString &dataDir, const QString &pdf
                const QString &queue, const QString &timeFile)
 {
     TApplication app(argc, argv);
+    // Pictures decode in the sandbox's helpers, as in the program.
+    Sandbox::InstallContainerRoute();
     PrincipalForm = new TPrincipalForm;
     QuickReportMosaic = new TQuickReportMosaic(PrincipalForm);
     PrincipalForm->EditREPERTOIRE->setText(dataDir);

@@ -12,6 +12,7 @@
 #include "platform/controls/FileCtrl.h"
 #include "slideshow/Diapositives.h"
 #include "slideshow/ImageSlider.h"
+#include "platform/sandbox/ContainerRoute.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -155,6 +156,8 @@ int main(int argc, char **argv)
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     TApplication app(argc, argv);
+    // Pictures decode in the sandbox's helpers, as in the program.
+    Sandbox::InstallContainerRoute();
     unsetenv("VORTANE_DECODE_IN_PROCESS"); // sandboxed first, then in-process
     QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1])
                               : QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/data/slideshow");

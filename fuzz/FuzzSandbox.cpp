@@ -105,10 +105,12 @@ void Compare(const QString &path, QSize within)
 
 } // namespace
 
+// The picture container's decoders go to the helpers, as in the program.
 // The inputs are decoded one at a time, by one helper: it is started by a
 // picture decoded before the first input, which would otherwise wait for it.
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
+    Sandbox::InstallContainerRoute();
     const QString path = InputPath("bmp");
     QImage(1, 1, QImage::Format_RGB32).save(path);
     Load(path, QSize());

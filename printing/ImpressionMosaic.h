@@ -24,7 +24,6 @@ public:
     void QuickRepBeforePrint(TQuickRep *sender, bool &printReport);
     void QuickRepNeedData(QObject *sender, bool &moreData);
 
-    using TQuickRep::Preview;
     using TQuickRep::Print;
 
 protected:

@@ -2,6 +2,7 @@
 #include "app/Pincipal.h"
 
 #include "platform/controls/Dialogs.h"
+#include "platform/report/QRPrev.h"
 #include "platform/report/QuickRpt.h"
 #include "printing/ImpressionMosaic.h"
 
@@ -25,7 +26,7 @@ void TPrincipalForm::Configurerlimpression1Click()
 
 void TPrincipalForm::Aperuavantimpression2Click()
 {
-    QuickReportMosaic->Preview();
+    PreviewReport(*QuickReportMosaic);
 }
 
 void TPrincipalForm::Imprimerlesvignettes1Click()

@@ -2,7 +2,7 @@
 // parent, or for a top-level window the window that owns it.
 #pragma once
 
-#include "platform/graphics/Graphics.h"
+#include "platform/system/Exception.h"
 
 #include <QObject>
 #include <QPointer>

@@ -2,6 +2,7 @@
 // asked for, and the program's own application object.
 #include "platform/controls/Application.h"
 #include "platform/graphics/Graphics.h"
+#include "platform/sandbox/ContainerRoute.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +25,8 @@ int main(int argc, char **argv)
     else
         setenv("VORTANE_NO_THUMBNAIL_CACHE", "1", 1);
     TApplication app(argc, argv);
+    // The decoders go to the sandbox's helpers, as in the program.
+    Sandbox::InstallContainerRoute();
     PrepareDecoders();
     return RUN_ALL_TESTS();
 }

@@ -5,6 +5,7 @@
 #include "platform/graphics/DevicePixels.h"
 
 #include <QBackingStore>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPixmap>
@@ -12,6 +13,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <random>
 #include <cstdlib>
 #include <stdexcept>
 #include <vector>
@@ -26,6 +28,61 @@ QString SamplesDir()
 QString FixturesDir()
 {
     return QStringLiteral(VORTANE_SOURCE_DIR "/tests/fixtures");
+}
+
+QString Sample(const char *name)
+{
+    return SamplesDir() + QLatin1Char('/') + QLatin1String(name);
+}
+
+bool Near(const QColor &a, const QColor &b, int tolerance)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+bool Near(QRgb a, QRgb b, int tolerance)
+{
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance && std::abs(qAlpha(a) - qAlpha(b)) <= tolerance;
+}
+
+std::string Hex(QRgb p)
+{
+    return QStringLiteral("#%1").arg(p, 8, 16, QLatin1Char('0')).toStdString();
+}
+
+QString Jpeg(int code)
+{
+    return QStringLiteral("Erreur JPEG #%1").arg(code);
+}
+
+QImage Noise(QSize size, unsigned seed, QImage::Format format)
+{
+    QImage image(size, format);
+    std::mt19937 random(seed);
+    for (int y = 0; y < size.height(); ++y) {
+        uchar *line = image.scanLine(y);
+        if (format == QImage::Format_RGB888) {
+            for (int x = 0; x < size.width() * 3; ++x)
+                line[x] = uchar(random());
+        } else {
+            auto *pixels = reinterpret_cast<QRgb *>(line);
+            for (int x = 0; x < size.width(); ++x)
+                pixels[x] = 0xff000000u | (random() & 0xffffffu);
+        }
+    }
+    return image;
+}
+
+TKeepCurrentFolder::TKeepCurrentFolder()
+    : FSaved(QDir::currentPath())
+{
+}
+
+TKeepCurrentFolder::~TKeepCurrentFolder()
+{
+    QDir::setCurrent(FSaved);
 }
 
 void WritePicture(const QString &path, int width, int height, const QColor &color)

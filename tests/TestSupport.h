@@ -2,12 +2,45 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
+#include <QSize>
 #include <QString>
 #include <QTemporaryDir>
+
+#include <string>
 
 // The project's samples/ folder and the test fixtures folder.
 QString SamplesDir();
 QString FixturesDir();
+
+// A sample picture of samples/ by its file name.
+QString Sample(const char *name);
+
+// Whether two colours are within tolerance of each other in red, green and
+// blue; for QRgb, in alpha too.
+bool Near(const QColor &a, const QColor &b, int tolerance);
+bool Near(QRgb a, QRgb b, int tolerance);
+// A pixel as #aarrggbb, for failure messages.
+std::string Hex(QRgb p);
+// libjpeg's error message of that number, as the JPEG decoder raises it.
+QString Jpeg(int code);
+// A picture of random pixels, the same for the same seed: in RGB32 (opaque)
+// or RGB888.
+QImage Noise(QSize size, unsigned seed, QImage::Format format = QImage::Format_RGB32);
+
+// Keeps the current folder and puts it back when it goes (a test fixture's
+// member, declared last so that it goes first).
+class TKeepCurrentFolder
+{
+public:
+    TKeepCurrentFolder();
+    ~TKeepCurrentFolder();
+    TKeepCurrentFolder(const TKeepCurrentFolder &) = delete;
+    TKeepCurrentFolder &operator=(const TKeepCurrentFolder &) = delete;
+
+private:
+    QString FSaved;
+};
 
 // Writes a picture of one colour (format from the file's extension, through Qt).
 void WritePicture(const QString &path, int width, int height, const QColor &color = Qt::red);

@@ -1,7 +1,7 @@
 #include "platform/controls/Application.h"
 
 #include "platform/controls/Dialogs.h"
-#include "platform/graphics/Graphics.h"
+#include "platform/system/Exception.h"
 
 #include <QMessageBox>
 

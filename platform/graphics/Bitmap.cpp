@@ -43,6 +43,7 @@ enum { BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3 };
 struct Header
 {
     qint64 dataOffset = 0;
+    qint64 headersEnd = 0;        // the file header and the picture's header
     qint64 width = 0, height = 0; // height negative for rows stored from the top
     int bits = 0;
     quint32 compression = BI_RGB;
@@ -57,6 +58,7 @@ bool ReadHeader(const TPictureFile &file, Header *h)
         return false;
     h->dataOffset = Le32(p + 10);
     const quint32 infoSize = Le32(p + 14);
+    h->headersEnd = 14 + qint64(infoSize);
     if (infoSize == 40 || infoSize == 64 || infoSize == 108 || infoSize == 124) {
         if (got < 34)
             return false;
@@ -130,6 +132,11 @@ bool RunLengthComplete(const TPictureFile &file, const Header &h)
 // True when the file holds all the pixel data its header claims.
 bool DataComplete(const TPictureFile &file, const Header &h)
 {
+    // Pixels said to start inside the headers (an offset of 0, say) are not
+    // where Qt's reader takes them from (just after the palette), and the
+    // checks below would count the headers as pixel data.
+    if (h.dataOffset < h.headersEnd)
+        return false;
     const qint64 data = file.Size - h.dataOffset;
     if (data <= 0)
         return false;

@@ -8,4 +8,5 @@ class TGIFImage : public TGraphicClone<TGIFImage>
 public:
     // Throws EGIFException.
     void LoadFromFile(const TPictureFile &file, QSize shownWithin) override;
+    TErrors Errors() const override { return {TErrors::GIF, false}; }
 };

@@ -1,5 +1,7 @@
 #include "platform/graphics/Graphics.h"
 
+#include "platform/graphics/MagickSupport.h"
+#include "platform/graphics/RowReduce.h"
 #include "platform/graphics/StandardFormats.h"
 #include "platform/system/FileName.h"
 
@@ -18,11 +20,6 @@
 #include <mutex>
 #include <shared_mutex>
 #include <utility>
-
-Exception::Exception(QString message)
-    : FMessage(std::move(message)), FUtf8(FMessage.toUtf8())
-{
-}
 
 // --------------------------------------------------------------------------- TGraphic
 
@@ -143,16 +140,12 @@ void TPicture::UnregisterFileFormat(const QString &extension)
     r.standard.erase(extension.toLower());
 }
 
-void SetDecodeRoute(TDecodeRoute route, void (*prepare)(), int (*loadsPerCore)())
+void SetDecodeRoute(const TDecodeRouteHooks &hooks)
 {
-    Route.store(route);
-    RoutePrepare.store(prepare);
-    RouteLoadsPerCore.store(loadsPerCore);
-}
-
-void SetDecodeQueueMaker(TDecodeQueueMaker maker)
-{
-    QueueMaker.store(maker);
+    Route.store(hooks.Route);
+    QueueMaker.store(hooks.MakeQueue);
+    RoutePrepare.store(hooks.Prepare);
+    RouteLoadsPerCore.store(hooks.LoadsPerCore);
 }
 
 int ParallelLoads()
@@ -161,8 +154,10 @@ int ParallelLoads()
     return std::max(1, QThread::idealThreadCount()) * std::max(1, perCore ? perCore() : 1);
 }
 
-void PrepareDecodeRoute()
+void PrepareDecoders()
 {
+    TheRegistry(); // with the program's own decoders
+    GraphicsDetail::StartMagick();
     if (void (*prepare)() = RoutePrepare.load())
         prepare();
 }
@@ -170,6 +165,22 @@ void PrepareDecodeRoute()
 bool TPicture::HasFileFormat(const QString &extension)
 {
     return bool(FindFactory(extension));
+}
+
+std::unique_ptr<TGraphic> TPicture::DecoderFor(const QString &fileName)
+{
+    const Factory factory = FindFactory(FileExtension(fileName));
+    return factory ? factory() : nullptr;
+}
+
+QStringList TPicture::StandardExtensions()
+{
+    Registry &r = TheRegistry();
+    std::shared_lock guard(r.lock);
+    QStringList extensions;
+    for (const QString &e : r.standard)
+        extensions.append(e);
+    return extensions;
 }
 
 QString FileExtension(const QString &fileName)
@@ -264,8 +275,19 @@ void TPicture::Load(const Factory &factory, bool standard, const TPictureFile &f
     }
     std::unique_ptr<TGraphic> graphic = factory();
     graphic->LoadFromFile(file, shownWithin);
+    ReduceForShowing(*graphic, shownWithin);
     FGraphic = std::move(graphic);
     Changed();
+}
+
+void TPicture::ReduceForShowing(TGraphic &graphic, QSize shownWithin)
+{
+    // A picture its decoder read whole, far larger than it is shown: what
+    // leaves the decoder (to the program, from a helper) is kept to what a
+    // reduced read gives (RowReduce.h).
+    QImage reduced = ReducedForShowing(graphic.FImage, shownWithin);
+    if (reduced.size() != graphic.FImage.size())
+        graphic.SetImage(std::move(reduced), graphic.FWidth, graphic.FHeight);
 }
 
 void TPicture::SetDecoded(const Factory &factory, TDecodedPixels decoded)
@@ -280,11 +302,29 @@ void TPicture::LoadFromOpenFile(const TPictureFile &file, QSize shownWithin)
 {
     std::unique_ptr<TGraphic> graphic = FactoryFor(file.Name)();
     graphic->LoadFromFile(file, shownWithin);
+    ReduceForShowing(*graphic, shownWithin);
     FGraphic = std::move(graphic);
     Changed();
 }
 
-// --------------------------------------------------------------------------- TPictureQueue
+// --------------------------------------------------------------------------- decode-ahead queues
+
+bool TInProcessDecodeQueue::Send(const TPictureFile &, QSize shownWithin)
+{
+    FShownWithin.push_back(shownWithin);
+    return true;
+}
+
+void TInProcessDecodeQueue::Take(const TPictureFile &file, TDecodedPixels &decoded)
+{
+    const QSize shownWithin = FShownWithin.front();
+    FShownWithin.pop_front();
+    // As a helper decodes it: with the registry's decoder, reduced for showing.
+    TPicture picture;
+    picture.LoadFromOpenFile(file, shownWithin);
+    const TGraphic &graphic = *picture.Graphic();
+    decoded = TDecodedPixels{graphic.Image(), graphic.Width(), graphic.Height()};
+}
 
 TPictureQueue::TPictureQueue() = default;
 
@@ -303,14 +343,15 @@ void TPictureQueue::Add(const QString &fileName, QSize shownWithin)
     entry.ShownWithin = shownWithin;
     bool standard = false;
     entry.Factory = FindFactory(FileExtension(fileName), &standard);
-    if (entry.Factory && standard && !FQueueMade) {
-        FQueueMade = true;
-        if (const TDecodeQueueMaker maker = QueueMaker.load())
-            FQueue = maker();
-    }
-    if (FQueue && entry.Factory && standard) {
+    if (entry.Factory && standard) {
+        if (!FQueue) {
+            const TDecodeQueueMaker maker = QueueMaker.load();
+            FQueue = maker ? maker() : nullptr;
+            if (!FQueue)
+                FQueue = std::make_unique<TInProcessDecodeQueue>();
+        }
         entry.Fd = OpenPictureFile(fileName, entry.Size);
-        entry.Kind = entry.Fd >= 0 ? TEntry::ThroughQueue : TEntry::NotOpened;
+        entry.Kind = entry.Fd >= 0 ? TEntry::Open : TEntry::NotOpened;
     }
     FEntries.push_back(std::move(entry));
     SendWaiting();
@@ -328,7 +369,7 @@ void TPictureQueue::SendWaiting()
     // take is decoded at its turn by a decoder of its own, which must not
     // wait for the one this queue holds.
     for (TEntry &e : FEntries) {
-        if (e.Kind != TEntry::ThroughQueue || e.Sent)
+        if (e.Kind != TEntry::Open || e.Sent)
             continue;
         if (!FQueue->Send(TPictureFile{e.Fd, e.Size, e.Name}, e.ShownWithin))
             return;
@@ -344,12 +385,12 @@ void TPictureQueue::Take(TPicture &picture)
     Descriptor d;
     d.fd = entry.Fd;
     switch (entry.Kind) {
-    case TEntry::Here:
+    case TEntry::Other:
         picture.LoadFromFile(entry.Name, entry.ShownWithin);
         return;
     case TEntry::NotOpened:
         throw OpenError(entry.Name);
-    case TEntry::ThroughQueue:
+    case TEntry::Open:
         break;
     }
     const TPictureFile file{entry.Fd, entry.Size, entry.Name};

@@ -2,9 +2,13 @@
 // choosing the decoder by the file name's extension.
 #pragma once
 
+#include "platform/graphics/DecodeRoute.h"
+#include "platform/system/Exception.h"
+
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <deque>
 #include <exception>
@@ -13,57 +17,6 @@
 
 class QPainter;
 class QRect;
-
-// ---------------------------------------------------------------------------
-// Errors. Every failure of the program is raised as an exception derived from
-// Exception, which carries the text shown to the user.
-class Exception : public std::exception
-{
-public:
-    explicit Exception(QString message);
-    const QString &Message() const noexcept { return FMessage; }
-    const char *what() const noexcept override { return FUtf8.constData(); }
-
-private:
-    QString FMessage;
-    QByteArray FUtf8;
-};
-
-// A picture that cannot be decoded, or a file name without a known extension.
-class EInvalidGraphic : public Exception
-{
-public:
-    using Exception::Exception;
-};
-
-// A file that cannot be opened.
-class EFOpenError : public Exception
-{
-public:
-    using Exception::Exception;
-};
-
-// libjpeg's errors: "Erreur JPEG #%d" with the library's message number.
-class EJPEG : public EInvalidGraphic
-{
-public:
-    using EInvalidGraphic::EInvalidGraphic;
-};
-
-// giflib's errors ("Invalid GIF signature", ...).
-class EGIFException : public EInvalidGraphic
-{
-public:
-    using EInvalidGraphic::EInvalidGraphic;
-};
-
-// libpng's errors ("Invalid PNG signature", "CRC error", ...). Not an
-// invalid-picture error: callers that absorb only EInvalidGraphic let it through.
-class EPNGError : public Exception
-{
-public:
-    using Exception::Exception;
-};
 
 // Largest picture any decoder accepts, in pixels; a header claiming more is
 // refused before anything large is allocated. The fuzz targets are built with
@@ -76,23 +29,6 @@ public:
 inline constexpr qint64 MaxDecodePixels = VORTANE_MAX_DECODE_PIXELS;
 
 // ---------------------------------------------------------------------------
-// A picture file opened by the container and handed to a decoder. The
-// decoder reads the file through Descriptor alone (never by its name), so it
-// can also run where no path may be opened.
-struct TPictureFile
-{
-    // Open for reading on a regular file. The decoder may read and seek it
-    // (it starts from offset 0 whatever the offset it is handed at) but never
-    // closes it: its owner does.
-    int Descriptor = -1;
-    // The file's size in bytes when it was opened.
-    qint64 Size = 0;
-    // The file name as the caller gave it: for the decoder's messages and
-    // its choice by extension, never for opening.
-    QString Name;
-};
-
-// ---------------------------------------------------------------------------
 // A decoded picture. Width() and Height() are always the full picture's size;
 // Image() holds the pixels, which may be smaller than that after a
 // reduced-size load (see TPicture::LoadFromFile).
@@ -102,6 +38,19 @@ public:
     virtual ~TGraphic() = default;
 
     virtual std::unique_ptr<TGraphic> Clone() const = 0;
+
+    // What the decoder says of its pictures and errors, the same for every
+    // picture it decodes.
+    // A photograph: printed as JPEG rather than pixel for pixel.
+    virtual bool Photographic() const { return false; }
+    // The class and language of the errors it raises, so that a failure met
+    // outside it (a decoder helper that crashed) is raised as it would be.
+    struct TErrors
+    {
+        enum TClass { InvalidGraphic, JPEG, GIF, PNG } Class = InvalidGraphic;
+        bool French = false;
+    };
+    virtual TErrors Errors() const { return {}; }
 
     // Decodes the open file. Throws the decoder's error. shownWithin, when
     // valid, is the size the picture is meant to be shown within: the decoder
@@ -122,7 +71,7 @@ public:
     void Draw(QPainter &painter, int x, int y) const;
 
 protected:
-    friend class TPicture; // sets the pixels of a picture decoded elsewhere (TDecodeRoute)
+    friend class TPicture; // sets the pixels of a picture decoded elsewhere (DecodeRoute.h)
     // Sets pixels and full size together.
     void SetImage(QImage image, int fullWidth, int fullHeight);
     void SetImage(QImage image) { const QSize s = image.size(); SetImage(std::move(image), s.width(), s.height()); }
@@ -152,14 +101,13 @@ public:
     explicit TBitmap(const QImage &image);
 
     void LoadFromFile(const TPictureFile &file, QSize shownWithin) override;
+    TErrors Errors() const override { return {TErrors::InvalidGraphic, true}; }
 
     // Resizes to width x height (white, 24 bits per pixel).
     void SetSize(int width, int height);
     // The pixels to draw on. Changing their size through this is not allowed.
     QImage &Canvas() { return FImage; }
 };
-
-struct TDecodedPixels;
 
 // ---------------------------------------------------------------------------
 // The picture container.
@@ -205,6 +153,13 @@ public:
     static Factory RegisterFileFormat(const QString &extension, const QString &description, Factory factory);
     static void UnregisterFileFormat(const QString &extension);
     static bool HasFileFormat(const QString &extension);
+    // The decoder of a file name's extension, made to be asked what it says of
+    // its pictures (TGraphic::Photographic, Errors); nullptr when none is
+    // registered.
+    static std::unique_ptr<TGraphic> DecoderFor(const QString &fileName);
+    // The extensions of the program's own decoders (which a decode route
+    // takes), lower case, in order.
+    static QStringList StandardExtensions();
 
 private:
     friend class TPictureQueue;
@@ -213,49 +168,19 @@ private:
     void Load(const Factory &factory, bool standard, const TPictureFile &file, QSize shownWithin);
     // Holds pixels decoded elsewhere, in a graphic of the factory's class.
     void SetDecoded(const Factory &factory, TDecodedPixels decoded);
+    // A decoded picture far larger than shownWithin needs, reduced to what a
+    // reduced read would give (RowReduce.h).
+    static void ReduceForShowing(TGraphic &graphic, QSize shownWithin);
     void Changed();
     std::unique_ptr<TGraphic> FGraphic;
 };
 
-// Decoding away from this process: the decoder sandbox (platform/sandbox)
-// installs a route at start-up. TPicture::LoadFromFile asks it for the
-// program's own decoders only (one registered later by anyone runs here),
-// with the file it opened; the route returns false to have the decoder run
-// here, or sets the picture's pixels and full size, or throws the decoder's
-// error.
-struct TDecodedPixels
-{
-    QImage Image;
-    int Width = 0;
-    int Height = 0;
-};
-using TDecodeRoute = bool (*)(const TPictureFile &file, QSize shownWithin, TDecodedPixels &decoded);
-// A route may also take the pictures of one thread in a queue, each handed
-// over as soon as it is known, so that the next one decodes while the one
-// before is used (TPictureQueue).
-class TDecodeQueue
-{
-public:
-    // Pictures handed over and not taken are waited for, and dropped.
-    virtual ~TDecodeQueue() = default;
-    // Hands the open file over, behind those handed over before; false when
-    // the queue is full or cannot take it now. The file stays open until it
-    // is taken.
-    virtual bool Send(const TPictureFile &file, QSize shownWithin) = 0;
-    // The oldest file handed over and not taken (file is that one): its
-    // pixels and full size, or the decoder's error.
-    virtual void Take(const TPictureFile &file, TDecodedPixels &decoded) = 0;
-};
-// Makes a queue for the calling thread; nullptr when pictures decode here.
-using TDecodeQueueMaker = std::unique_ptr<TDecodeQueue> (*)();
-void SetDecodeQueueMaker(TDecodeQueueMaker maker);
-
-// Pictures one thread loads one after another: each file is opened and
-// handed to the decode route when it is added, so that it decodes while the
-// thread uses the ones before. Where the route decodes here (and for a
-// decoder not the program's own), a picture is read when it is taken.
-// Either way Take loads what TPicture::LoadFromFile loads, with the same
-// errors.
+// Pictures one thread loads one after another: each file of the program's
+// own decoders is opened and handed to a decode-ahead queue (TDecodeQueue:
+// the route's, else one that decodes here) when it is added, so that it may
+// decode while the thread uses the ones before; a picture of any other
+// decoder is read when it is taken. Either way Take loads what
+// TPicture::LoadFromFile loads, with the same errors.
 class TPictureQueue
 {
 public:
@@ -269,7 +194,7 @@ public:
     // picture.LoadFromFile(fileName, shownWithin) does.
     void Take(TPicture &picture);
     bool Empty() const { return FEntries.empty(); }
-    // How many of the pictures added are in the route's queue now.
+    // How many of the pictures added are in the decode-ahead queue now.
     int Handed() const;
 
 private:
@@ -277,39 +202,28 @@ private:
     {
         enum
         {
-            Here,         // loaded at its turn, by LoadFromFile
-            NotOpened,    // could not be opened: its turn raises LoadFromFile's error
-            ThroughQueue, // open, for the route's queue
-        } Kind = Here;
+            Other,     // not the program's own decoder: loaded at its turn, by LoadFromFile
+            NotOpened, // could not be opened: its turn raises LoadFromFile's error
+            Open,      // open, for the decode-ahead queue
+        } Kind = Other;
         QString Name;
         QSize ShownWithin;
         int Fd = -1;
         qint64 Size = 0;
-        bool Sent = false; // in the route's queue
+        bool Sent = false; // in the decode-ahead queue
         TPicture::Factory Factory;
     };
-    // Hands the open files not sent yet to the route's queue, in order.
+    // Hands the open files not sent yet to the decode-ahead queue, in order.
     void SendWaiting();
     std::deque<TEntry> FEntries;
     std::unique_ptr<TDecodeQueue> FQueue;
-    bool FQueueMade = false;
 };
 
-// prepare, when given, is run by PrepareDecoders() (the sandbox starts its
-// helpers then, in the background). loadsPerCore, when given, says how many
-// loads at once keep one core busy (see ParallelLoads).
-void SetDecodeRoute(TDecodeRoute route, void (*prepare)() = nullptr, int (*loadsPerCore)() = nullptr);
-void PrepareDecodeRoute();
-
-// How many threads should load pictures at once to use the whole machine:
-// one per core when pictures decode in the thread that loads them; more when
-// the route hands them to other processes, whose threads then wait for them.
-int ParallelLoads();
-
-// Sets up the registry and the decoding libraries. Done by the first load in
-// any case; calling it once from the main thread at start-up keeps that
-// one-time set-up (which touches process-wide state such as the C locale)
-// away from threads that decode in parallel later.
+// Sets up the registry and the decoding libraries, and prepares the decode
+// route (the sandbox starts its helpers then, in the background). Done by
+// the first load in any case; calling it once from the main thread at
+// start-up keeps that one-time set-up (which touches process-wide state such
+// as the C locale) away from threads that decode in parallel later.
 void PrepareDecoders();
 
 // The extension of a file name as spelled in it: the part after the last '.'

@@ -11,6 +11,8 @@ public:
     // at the smallest of the scales 1/8, 1/4, 1/2 and 1 that still covers the
     // picture fitted into shownWithin; Width() and Height() stay the full size.
     void LoadFromFile(const TPictureFile &file, QSize shownWithin) override;
+    bool Photographic() const override { return true; }
+    TErrors Errors() const override { return {TErrors::JPEG, true}; }
 
     // The scale denominator (1, 2, 4 or 8) used for a picture of the upright
     // full size when it is to be shown within shownWithin.

@@ -10,6 +10,7 @@ class TPCDGraphic : public TGraphicClone<TPCDGraphic>
 public:
     // Throws EInvalidGraphic with an English message.
     void LoadFromFile(const TPictureFile &file, QSize shownWithin) override;
+    bool Photographic() const override { return true; }
 
     // The picture of the file to read for one shown within that size: 1 for
     // Base/16 (192 x 128, about 8 KB into the file), 2 for Base/4 (384 x 256,

@@ -8,4 +8,5 @@ class TPNGObject : public TGraphicClone<TPNGObject>
 public:
     // Throws EPNGError with libpng's English message.
     void LoadFromFile(const TPictureFile &file, QSize shownWithin) override;
+    TErrors Errors() const override { return {TErrors::PNG, false}; }
 };

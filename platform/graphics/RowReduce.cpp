@@ -17,8 +17,30 @@ QSize RowReductionSize(QSize full, QSize shownWithin)
     return kept;
 }
 
-TRowReducer::TRowReducer(int width, int height, QSize size, bool alpha)
-    : FWidth(width), FHeight(height), FAlpha(alpha)
+QImage ReducedForShowing(const QImage &picture, QSize shownWithin)
+{
+    const QImage::Format format = picture.format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32
+        && format != QImage::Format_ARGB32_Premultiplied)
+        return picture;
+    const QSize size = RowReductionSize(picture.size(), shownWithin);
+    if (size == picture.size())
+        return picture;
+    const bool alpha = format != QImage::Format_RGB32;
+    TRowReducer reducer(picture.width(), picture.height(), size, alpha,
+                        format == QImage::Format_ARGB32_Premultiplied);
+    if (!reducer.Valid())
+        return picture;
+    const size_t row = size_t(picture.width()) * 4;
+    for (int y = 0; y < picture.height(); ++y) {
+        std::memcpy(reducer.Row(), picture.constScanLine(y), row);
+        reducer.Push();
+    }
+    return reducer.Take();
+}
+
+TRowReducer::TRowReducer(int width, int height, QSize size, bool alpha, bool premultiplied)
+    : FWidth(width), FHeight(height), FAlpha(alpha), FPremultiplied(alpha && premultiplied)
 {
     if (width <= 0 || height <= 0)
         return;
@@ -71,7 +93,7 @@ void TRowReducer::Push()
     const auto *p = reinterpret_cast<const QRgb *>(FLine.data());
     float *line = FLineSums.data();
     for (int x = 0; x < FWidth; ++x) {
-        const QRgb c = FAlpha ? qPremultiply(p[x]) : p[x];
+        const QRgb c = FAlpha && !FPremultiplied ? qPremultiply(p[x]) : p[x];
         const float v[4] = {float(qBlue(c)), float(qGreen(c)), float(qRed(c)), FAlpha ? float(qAlpha(c)) : 255.f};
         float *at = line + size_t(FColumn[size_t(x)]) * 4;
         const float share = FShare[size_t(x)];
@@ -130,7 +152,8 @@ QImage TRowReducer::Take()
     if (FAlpha && FReduces) {
         // The means are premultiplied ones.
         FResult.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
-        FResult.convertTo(QImage::Format_ARGB32);
+        if (!FPremultiplied)
+            FResult.convertTo(QImage::Format_ARGB32);
     }
     return std::move(FResult);
 }

@@ -26,13 +26,21 @@ inline constexpr int RowReductionMargin = 4;
 // to show within or the picture is not that much larger.
 QSize RowReductionSize(QSize full, QSize shownWithin);
 
+// A decoded picture (Format_RGB32, ARGB32 or ARGB32_Premultiplied) reduced
+// to RowReductionSize for shownWithin, in the same format: for the decoders
+// that must read a picture whole, so that what leaves the decoder (a helper's
+// reply, the program's copy) is no larger than a reduced read would give.
+// The picture itself when there is no reduction to make.
+QImage ReducedForShowing(const QImage &picture, QSize shownWithin);
+
 class TRowReducer
 {
 public:
     // A picture of width x height 32-bit pixels (QImage's Format_ARGB32
-    // layout), alpha or not, reduced to `size` (at most the picture's size;
-    // the picture's own size keeps its rows as they come).
-    TRowReducer(int width, int height, QSize size, bool alpha);
+    // layout, or Format_ARGB32_Premultiplied's when premultiplied), alpha or
+    // not, reduced to `size` (at most the picture's size; the picture's own
+    // size keeps its rows as they come).
+    TRowReducer(int width, int height, QSize size, bool alpha, bool premultiplied = false);
 
     // False when the memory for the result could not be had.
     bool Valid() const { return !FResult.isNull(); }
@@ -47,14 +55,15 @@ public:
     QImage &Whole() { return FResult; }
 
     // The result, in Format_ARGB32 with alpha and Format_RGB32 without, as a
-    // decoder reading the picture whole would give it.
+    // decoder reading the picture whole would give it (Format_ARGB32_
+    // Premultiplied for premultiplied rows).
     QImage Take();
 
 private:
     void EmitRow(int y);
 
     int FWidth, FHeight;
-    bool FAlpha, FReduces = false;
+    bool FAlpha, FPremultiplied, FReduces = false;
     int FRow = 0;                    // rows pushed
     QImage FResult;
     std::vector<uchar> FLine;        // the row being pushed

@@ -40,10 +40,3 @@ void RegisterStandardFileFormats()
     TPicture::RegisterFileFormat(QStringLiteral("tga"), QStringLiteral("Truevision images"), Make<TTargaGraphic>());
     TPicture::RegisterFileFormat(QStringLiteral("tif"), QStringLiteral("TIFF images"), Make<TTIFFGraphic>());
 }
-
-void PrepareDecoders()
-{
-    TPicture::HasFileFormat(QStringLiteral("bmp")); // the registry, with the decoders above
-    GraphicsDetail::StartMagick();
-    PrepareDecodeRoute();
-}

@@ -329,13 +329,6 @@ TThumbnailEntry TThumbnailCache::Lookup(const TThumbnailSource &source, bool wan
     return entry;
 }
 
-QImage TThumbnailCache::LargeThumbnail(const QImage &picture)
-{
-    if (picture.width() <= LargeThumbnailSize && picture.height() <= LargeThumbnailSize)
-        return picture;
-    return picture.scaled(LargeThumbnailSize, LargeThumbnailSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-}
-
 bool TThumbnailCache::Store(const TThumbnailSource &source, const QImage &thumbnail, QSize imageSize,
                             const QByteArray &privateChunk) const
 {

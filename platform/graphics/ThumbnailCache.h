@@ -87,9 +87,6 @@ public:
     QString EntryPath(const QByteArray &uri) const;
     QString FailurePath(const QByteArray &uri) const;
 
-    // The thumbnail of a picture: scaled to fit 256 x 256 with its aspect
-    // kept, never enlarged.
-    static QImage LargeThumbnail(const QImage &picture);
     // file:// followed by the path's bytes, every byte other than letters,
     // digits and !$&'()*+,-./:=@_~ written as %XX.
     static QByteArray FileUri(const QByteArray &pathBytes);

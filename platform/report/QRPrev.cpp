@@ -64,6 +64,17 @@ bool ChoseGrey(const QPrinter &setup)
 
 } // namespace
 
+void PreviewReport(TQuickRep &report)
+{
+    if (report.Running())
+        return;
+    auto store = std::make_shared<TQRPageStore>();
+    store->Resolution = TQRStandardPreview::PageResolution(report.parentWidget(), store->Resolution);
+    const std::exception_ptr error = report.ProduceInto(*store);
+    TQRStandardPreview preview(&report, store, report.parentWidget());
+    preview.Run(error);
+}
+
 TQRStandardPreview::TQRStandardPreview(TQuickRep *report, std::shared_ptr<const TQRPageStore> pages, QWidget *parent)
     : QDialog(parent)
     , FReport(report)

@@ -17,6 +17,10 @@ class QToolBar;
 class TQuickRep;
 struct TQRPageStore;
 
+// Produces the report into a page store and shows the standard preview
+// window; returns when the window is closed. Nothing while the report runs.
+void PreviewReport(TQuickRep &report);
+
 class TQRStandardPreview : public QDialog
 {
     Q_OBJECT

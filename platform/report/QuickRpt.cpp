@@ -1,8 +1,5 @@
 #include "platform/report/QuickRpt.h"
 
-#include "platform/graphics/JPEGImage.h"
-#include "platform/graphics/PCDGraphic.h"
-#include "platform/report/QRPrev.h"
 #include "platform/report/QRSerialWorker.h"
 
 #include <QCoreApplication>
@@ -14,38 +11,6 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
-
-// --------------------------------------------------------------------------- shared printer
-
-namespace {
-
-QPrinter *TheSharedPrinter = nullptr;
-
-void DeleteSharedPrinter()
-{
-    delete TheSharedPrinter;
-    TheSharedPrinter = nullptr;
-}
-
-} // namespace
-
-QPrinter &Printer()
-{
-    if (!TheSharedPrinter) {
-        TheSharedPrinter = new QPrinter(QPrinter::HighResolution);
-        qAddPostRoutine(DeleteSharedPrinter);
-    }
-    return *TheSharedPrinter;
-}
-
-std::function<int(QDialog &)> PrinterDialogResponder;
-
-int ExecPrinterDialog(QDialog &dialog)
-{
-    if (PrinterDialogResponder)
-        return PrinterDialogResponder(dialog);
-    return dialog.exec();
-}
 
 // --------------------------------------------------------------------------- design
 
@@ -59,15 +24,13 @@ bool QRLosslessPicture(TQRImageCoding coding, const TGraphic *graphic)
     case TQRImageCoding::Auto:
         break;
     }
-    return !dynamic_cast<const TJPEGImage *>(graphic) && !dynamic_cast<const TPCDGraphic *>(graphic);
+    return !(graphic && graphic->Photographic());
 }
 
 TQRImageCoding QRCodingForFile(const QString &fileName)
 {
-    const QString extension = FileExtension(fileName).toLower();
-    const bool photo = extension == QLatin1String("jpg") || extension == QLatin1String("jpeg") ||
-                       extension == QLatin1String("pcd");
-    return photo ? TQRImageCoding::Photo : TQRImageCoding::Lossless;
+    const std::unique_ptr<TGraphic> decoder = TPicture::DecoderFor(fileName);
+    return decoder && decoder->Photographic() ? TQRImageCoding::Photo : TQRImageCoding::Lossless;
 }
 
 TQRImageAdapter::TQRImageAdapter()
@@ -93,31 +56,6 @@ TQRImageAdapter *TQRBand::AddImage()
 {
     FImages.push_back(std::make_unique<TQRImageAdapter>());
     return FImages.back().get();
-}
-
-// --------------------------------------------------------------------------- page store
-
-void TQRPageStore::PaintPage(QPainter &painter, int index, double dpi) const
-{
-    if (index < 0 || index >= int(Pages.size()))
-        return;
-    painter.save();
-    const double scale = dpi / Resolution;
-    painter.scale(scale, scale);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    for (const TQRPageItem &item : Pages[size_t(index)]) {
-        if (!item.Clip.isNull())
-            painter.setClipRect(item.Clip);
-        if (item.Image.isNull()) {
-            painter.fillRect(item.Target, Qt::white);
-        } else {
-            painter.setRenderHint(QPainter::LosslessImageRendering, item.Lossless);
-            painter.drawImage(item.Target, item.Image);
-        }
-        if (!item.Clip.isNull())
-            painter.setClipping(false);
-    }
-    painter.restore();
 }
 
 // --------------------------------------------------------------------------- sinks
@@ -406,17 +344,6 @@ std::exception_ptr TQuickRep::ProduceInto(TQRPageStore &store)
         return std::current_exception();
     }
     return nullptr;
-}
-
-void TQuickRep::Preview()
-{
-    if (FRunning)
-        return;
-    auto store = std::make_shared<TQRPageStore>();
-    store->Resolution = TQRStandardPreview::PageResolution(parentWidget(), store->Resolution);
-    const std::exception_ptr error = ProduceInto(*store);
-    TQRStandardPreview preview(this, store, parentWidget());
-    preview.Run(error);
 }
 
 void TQuickRep::Produce(TQRPageSink &sink)

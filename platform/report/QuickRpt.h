@@ -1,11 +1,13 @@
 // A small banded report engine: a report holds a detail band and a page
 // footer band, the bands hold picture boxes, and the report is produced page
-// by page either straight onto its own printer or into a page store that the
-// standard preview window shows.
+// by page either straight onto its own printer or into a page store
+// (QRPageStore.h), which the standard preview window (QRPrev.h) shows.
 #pragma once
 
 #include "platform/graphics/Graphics.h"
 #include "platform/report/QRLayout.h"
+#include "platform/report/QRPageStore.h"
+#include "platform/report/QRPrinter.h"
 
 #include <QColor>
 #include <QImage>
@@ -19,20 +21,9 @@
 #include <memory>
 #include <vector>
 
-class QDialog;
 class QPainter;
 class QPrinter;
 class TQuickRep;
-
-// The program's shared printer (the one the main window's printer dialogs
-// set up). Reports never print through it: each has its own.
-QPrinter &Printer();
-
-// Runs one of the printer dialogs modally and returns its result.
-int ExecPrinterDialog(QDialog &dialog);
-// Seam for tests: when set, called with the built dialog in place of running
-// it; its answer is the dialog's result.
-extern std::function<int(QDialog &)> PrinterDialogResponder;
 
 // How a picture box's pixels go to a printer: Lossless keeps every pixel as it
 // is (pictures of few colours or sharp edges); Photo lets them be stored as a
@@ -40,11 +31,11 @@ extern std::function<int(QDialog &)> PrinterDialogResponder;
 // picture's decoder (see QRLosslessPicture).
 enum class TQRImageCoding { Auto, Lossless, Photo };
 
-// Whether a picture is sent losslessly: Auto is Photo for the decoders of
-// photographs (JPEG, Photo CD) and Lossless for every other picture.
+// Whether a picture is sent losslessly: Auto is Photo for the pictures of a
+// decoder of photographs (TGraphic::Photographic) and Lossless for the others.
 bool QRLosslessPicture(TQRImageCoding coding, const TGraphic *graphic);
-// The coding of a picture loaded from fileName: Photo for the extensions of
-// photographs (jpg, jpeg, pcd), Lossless for the others.
+// The coding of a picture loaded from fileName: Photo when its decoder is
+// one of photographs, Lossless for the others.
 TQRImageCoding QRCodingForFile(const QString &fileName);
 
 // ---------------------------------------------------------------------------
@@ -110,26 +101,6 @@ struct TQRPrinterSettings
     bool Grayscale = false;
 };
 
-// One drawing of a produced page, in the store's device pixels.
-struct TQRPageItem
-{
-    QRect Target;
-    QRect Clip; // null: no clipping
-    QImage Image; // null: a white fill of Target
-    bool Lossless = true; // Image is drawn keeping every pixel (else JPEG is allowed)
-};
-
-// The produced pages of a preview.
-struct TQRPageStore
-{
-    double Resolution = 150; // dots per inch of the stored drawings
-    QSizeF PaperSizeMM{210, 297};
-    std::vector<std::vector<TQRPageItem>> Pages;
-
-    // Draws page number index (from 0) on a painter whose device has dpi.
-    void PaintPage(QPainter &painter, int index, double dpi) const;
-};
-
 // Where a run draws: a printer or the page store.
 class TQRPageSink
 {
@@ -181,9 +152,6 @@ public:
     // A failure of the run ends it: the pages produced so far are printed,
     // then the error is raised.
     void Print();
-    // Produces the report into a page store and shows the standard preview
-    // window; returns when the window is closed.
-    void Preview();
     // Produces the report into a page store (a preview without its window).
     // A failure of the run is returned, the pages before it kept.
     std::exception_ptr ProduceInto(TQRPageStore &store);

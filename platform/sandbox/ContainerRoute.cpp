@@ -22,22 +22,6 @@ namespace Sandbox {
 
 namespace {
 
-// A failed helper's picture fails with its decoder's error class, in its
-// decoder's language.
-TFaultStyle FaultStyleFor(const QString &fileName)
-{
-    const QString extension = FileExtension(fileName).toLower();
-    if (extension == QLatin1String("bmp"))
-        return {TErrorClass::InvalidGraphic, true};
-    if (extension == QLatin1String("jpg"))
-        return {TErrorClass::JPEG, true};
-    if (extension == QLatin1String("gif"))
-        return {TErrorClass::GIF, false};
-    if (extension == QLatin1String("png"))
-        return {TErrorClass::PNG, false};
-    return {TErrorClass::InvalidGraphic, false};
-}
-
 // A child made by fork() (the program makes none; some tests do) shares its
 // parent's helpers and may hold the pool's lock as one of the parent's
 // threads left it: it never touches the pool, and decodes in-process.
@@ -47,50 +31,24 @@ bool SandboxRoute(const TPictureFile &file, QSize shownWithin, TDecodedPixels &d
 {
     if (InProcessDecoding() || ForkedChild.load())
         return false;
-    TDecoded d = TDecoderPool::Instance().Decode(file.Descriptor, file.Size, file.Name, shownWithin,
-                                                 FaultStyleFor(file.Name));
-    decoded.Image = std::move(d.Image);
-    decoded.Width = d.Width;
-    decoded.Height = d.Height;
+    decoded = TDecoderPool::Instance().Decode(file.Descriptor, file.Size, file.Name, shownWithin,
+                                              FaultStyleFor(file.Name));
     return true;
 }
 
 // The pictures of one loading thread, each sent to a helper as soon as it is
 // known.
-class TSandboxQueue : public TDecodeQueue
-{
-public:
-    TSandboxQueue()
-        : FQueue(TDecoderPool::Instance())
-    {
-    }
-    bool Send(const TPictureFile &file, QSize shownWithin) override
-    {
-        return FQueue.Send(file.Descriptor, file.Size, file.Name, shownWithin);
-    }
-    void Take(const TPictureFile &file, TDecodedPixels &decoded) override
-    {
-        TDecoded d = FQueue.Take(FaultStyleFor(file.Name));
-        decoded.Image = std::move(d.Image);
-        decoded.Width = d.Width;
-        decoded.Height = d.Height;
-    }
-
-private:
-    TDecoderPool::TQueue FQueue;
-};
-
 std::unique_ptr<TDecodeQueue> MakeSandboxQueue()
 {
     if (InProcessDecoding() || ForkedChild.load())
         return nullptr;
-    return std::make_unique<TSandboxQueue>();
+    return std::make_unique<TDecoderPool::TQueue>(TDecoderPool::Instance());
 }
 
 // Runs each decoder once over a few bytes that are no picture, in a memfd:
 // what a library loads or opens on its first use (MagickCore's coder
 // modules and message tables, Qt's image reader plugins) is then loaded.
-void FirstUse(const char *extension)
+void FirstUse(const QString &extension)
 {
     const int fd = ::memfd_create("vortane-first-use", MFD_CLOEXEC);
     if (fd < 0)
@@ -98,11 +56,11 @@ void FirstUse(const char *extension)
     static const char bytes[64] = {};
     if (::write(fd, bytes, sizeof bytes) == ssize_t(sizeof bytes)) {
         try {
-            DecodeWithContainer(fd, sizeof bytes, QStringLiteral("first-use.") + QLatin1String(extension), QSize());
+            DecodeWithContainer(fd, sizeof bytes, QStringLiteral("first-use.") + extension, QSize());
         } catch (...) {
         }
         try {
-            DecodeWithContainer(fd, sizeof bytes, QStringLiteral("first-use.") + QLatin1String(extension), QSize(159, 159));
+            DecodeWithContainer(fd, sizeof bytes, QStringLiteral("first-use.") + extension, QSize(159, 159));
         } catch (...) {
         }
     }
@@ -122,14 +80,15 @@ bool InProcessDecoding()
 void InstallContainerRoute()
 {
     ::pthread_atfork(nullptr, nullptr, [] { ForkedChild.store(true); });
-    SetDecodeRoute(
-        &SandboxRoute,
-        [] {
-            if (!InProcessDecoding() && !ForkedChild.load())
-                TDecoderPool::Instance().StartAll();
-        },
-        [] { return InProcessDecoding() || ForkedChild.load() ? 1 : HelperLoadsPerCore; });
-    SetDecodeQueueMaker(&MakeSandboxQueue);
+    TDecodeRouteHooks hooks;
+    hooks.Route = &SandboxRoute;
+    hooks.MakeQueue = &MakeSandboxQueue;
+    hooks.Prepare = [] {
+        if (!InProcessDecoding() && !ForkedChild.load())
+            TDecoderPool::Instance().StartAll();
+    };
+    hooks.LoadsPerCore = [] { return InProcessDecoding() || ForkedChild.load() ? 1 : HelperLoadsPerCore; };
+    SetDecodeRoute(hooks);
 }
 
 void PrepareHelperDecoders()
@@ -142,7 +101,7 @@ void PrepareHelperDecoders()
     for (const char *coder : {"PCX", "PSD", "TGA", "PCD"})
         GetMagickInfo(coder, exception);
     DestroyExceptionInfo(exception);
-    for (const char *extension : {"bmp", "gif", "jpg", "pcd", "pcx", "png", "psd", "tga", "tif"})
+    for (const QString &extension : TPicture::StandardExtensions())
         FirstUse(extension);
 }
 
@@ -151,11 +110,8 @@ TDecoded DecodeWithContainer(int fd, qint64 size, const QString &name, QSize sho
     TPicture picture;
     picture.LoadFromOpenFile(TPictureFile{fd, size, name}, shownWithin);
     TDecoded d;
-    if (const TGraphic *g = picture.Graphic()) {
-        d.Image = g->Image();
-        d.Width = g->Width();
-        d.Height = g->Height();
-    }
+    if (const TGraphic *g = picture.Graphic())
+        d = TDecoded{g->Image(), g->Width(), g->Height()};
     return d;
 }
 

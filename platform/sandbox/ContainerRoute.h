@@ -9,8 +9,12 @@ namespace Sandbox {
 // decoders then run inside the program, for debugging.
 bool InProcessDecoding();
 
-// Makes the picture container decode its own formats in the helpers
-// (done at start-up by HelperEntry.cpp).
+// Makes the picture container decode its own formats in the helpers, one
+// picture at a time and through decode-ahead queues, and start them when
+// the decoders are prepared (PrepareDecoders). Called once at start-up, on
+// the main thread, before the first picture is loaded: by the program's
+// InitApplication, the tests' and the benchmarks' main and the sandbox's
+// fuzz target.
 void InstallContainerRoute();
 
 } // namespace Sandbox

@@ -1,10 +1,12 @@
 // The program's side of the decoder sandbox: a pool of helper processes
-// (DecoderHelper.h), as many as the decoding threads, each started on its
-// first use and kept for the next pictures, until it is worn out
-// (HelperHealth.h) and replaced between two pictures.
+// (HelperProcess.h, running DecoderHelper.h), as many as the decoding
+// threads, each started on its first use and kept for the next pictures,
+// until it is worn out (HelperHealth.h) and replaced between two pictures.
 #pragma once
 
+#include "platform/graphics/DecodeRoute.h"
 #include "platform/sandbox/HelperHealth.h"
+#include "platform/sandbox/HelperProcess.h"
 #include "platform/sandbox/PixelBudget.h"
 #include "platform/sandbox/SandboxProtocol.h"
 
@@ -51,6 +53,8 @@ struct TFaultStyle
     bool French = false;
 };
 QString FaultText(TFault fault, int signal, bool french);
+// The style of the errors of the decoder of that file name (TGraphic::Errors).
+TFaultStyle FaultStyleFor(const QString &fileName);
 
 class TDecoderPool
 {
@@ -74,11 +78,12 @@ public:
     // sent as soon as it is known: the helper decodes the next while the
     // thread uses the last, and neither waits for the other to wake up.
     // The queue holds its helper while it has pictures in it.
-    class TQueue
+    // It is the container's decode-ahead queue of the sandbox (TDecodeQueue).
+    class TQueue : public TDecodeQueue
     {
     public:
         explicit TQueue(TDecoderPool &pool);
-        ~TQueue(); // pictures sent and not taken are waited for, and dropped
+        ~TQueue() override; // pictures sent and not taken are waited for, and dropped
         TQueue(const TQueue &) = delete;
         TQueue &operator=(const TQueue &) = delete;
 
@@ -92,6 +97,9 @@ public:
         // sent to it after this one are sent again to the new one.
         TDecoded Take(TFaultStyle style);
         int Count() const { return int(FSent.size()); }
+        // The same for the container, with the style of the file's decoder.
+        bool Send(const TPictureFile &file, QSize shownWithin) override;
+        void Take(const TPictureFile &file, TDecodedPixels &decoded) override;
 
     private:
         struct TSent
@@ -133,14 +141,9 @@ public:
     THello LastHello() const;                // what the last started helper got
 
 private:
-    struct Helper
+    struct Helper : THelperProcess
     {
-        pid_t Pid = -1;
-        int Socket = -1;
-        int Window = -1; // its pixel window (SandboxProtocol.h)
         bool Busy = false;
-        std::chrono::milliseconds ReceiveLimit{-1}; // the socket's receive time-out, -1 before it is set
-        quint64 Starts = 0; // how many times it was started
         int Decoded = 0;         // pictures answered since its start
         qint64 StartBytes = -1;  // its private memory after its start
         bool WornOut = false;    // due for replacement (HelperHealth.h)
@@ -158,8 +161,7 @@ private:
     std::chrono::milliseconds TimeLimit() const;
     // Counts a picture the helper answered, and tells whether it is worn out.
     void CountPicture(Helper &helper);
-    // Kills and reaps it; signal is the one that ended it (0 when it had
-    // exited; SIGKILL when it was still running).
+    // Stops it (StopHelper).
     void Stop(Helper &helper, int &signal);
 
     std::vector<std::string> FEnvironment; // the helpers', fixed when the pool is made

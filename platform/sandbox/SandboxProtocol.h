@@ -11,6 +11,8 @@
 // in it is used (DecodeReply, CheckPixels).
 #pragma once
 
+#include "platform/graphics/DecodeRoute.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
@@ -22,14 +24,9 @@
 
 namespace Sandbox {
 
-// A picture as a decoder hands it out: its pixels (possibly smaller after a
-// reduced-size decode) and the full picture's size.
-struct TDecoded
-{
-    QImage Image;
-    int Width = 0;
-    int Height = 0;
-};
+// A picture as a decoder hands it out: the container's own type, so that the
+// pixels a helper sends go to the picture as they are.
+using TDecoded = TDecodedPixels;
 
 // The kinds of error a decoder raises, so that the program raises the same
 // exception class the decoder did.

@@ -1,6 +1,7 @@
 // A PNG read reduced for its cell (RowReduce.h) makes the cell the same
 // picture as one read whole, but for resampling: the bound it keeps.
-#include "app/Vignettes.h"
+#include "app/CellRender.h"
+#include "app/CellStyle.h"
 #include "platform/graphics/Graphics.h"
 
 #include "TestSupport.h"

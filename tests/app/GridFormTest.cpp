@@ -3,6 +3,9 @@
 #include "app/Pincipal.h"
 
 #include "app/Scan.h"
+#include "app/CellStyle.h"
+#include "app/RenderThumbnails.h"
+#include "app/ThumbnailStore.h"
 #include "app/Vignettes.h"
 #include "platform/controls/EStatusBar.h"
 #include "platform/controls/FileCtrl.h"
@@ -43,7 +46,6 @@ class GridForm : public ::testing::Test
 protected:
     void SetUp() override
     {
-        FSavedDirectory = QDir::currentPath();
         ASSERT_TRUE(Dir.isValid());
         Form = std::make_unique<TPrincipalForm>();
         Form->show();
@@ -54,7 +56,6 @@ protected:
     void TearDown() override
     {
         Form.reset();
-        QDir::setCurrent(FSavedDirectory);
     }
 
     QString Path(const QString &name) const { return Dir.path() + QLatin1Char('/') + name; }
@@ -89,7 +90,7 @@ protected:
     QString PickerTitle;
 
 private:
-    QString FSavedDirectory;
+    TKeepCurrentFolder FKeptFolder;
 };
 
 } // namespace

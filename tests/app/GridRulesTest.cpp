@@ -2,7 +2,7 @@
 // listing, the layout, the fitting of a picture into its cell, and the
 // placement of the folder picker.
 #include "app/Scan.h"
-#include "app/Vignettes.h"
+#include "app/CellStyle.h"
 
 #include "TestSupport.h"
 

@@ -3,7 +3,8 @@
 // put alone, reads back pixel for pixel, also when more threads batch at once
 // than there are files of their own to give them, and when the files take only
 // part of what is written (a full disk).
-#include "app/Vignettes.h"
+#include "app/ThumbnailStore.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,18 +19,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-QImage Noise(QSize size, unsigned seed)
-{
-    QImage image(size, QImage::Format_RGB888);
-    std::mt19937 random(seed);
-    for (int y = 0; y < size.height(); ++y) {
-        uchar *line = image.scanLine(y);
-        for (int x = 0; x < size.width() * 3; ++x)
-            line[x] = uchar(random());
-    }
-    return image;
-}
 
 struct TKept
 {
@@ -48,14 +37,14 @@ std::vector<TKept> PutFromThreads(TThumbnailStore &store, int threads, int each)
         pool.emplace_back([&, t] {
             TThumbnailStore::TBatch batch(store);
             for (int i = 0; i < each; ++i) {
-                const QImage picture = Noise(i % 2 ? QSize(157, 117) : QSize(90, 159), unsigned(t * 1000 + i));
+                const QImage picture = Noise(i % 2 ? QSize(157, 117) : QSize(90, 159), unsigned(t * 1000 + i), QImage::Format_RGB888);
                 kept[size_t(t)].push_back({batch.Put(picture), picture});
                 if (i == 0)
                     together.arrive_and_wait();
             }
         });
     for (int i = 0; i < 5; ++i) {
-        const QImage picture = Noise(QSize(31, 17), unsigned(999'000 + i));
+        const QImage picture = Noise(QSize(31, 17), unsigned(999'000 + i), QImage::Format_RGB888);
         kept.back().push_back({store.Put(picture), picture});
     }
     for (std::thread &t : pool)
@@ -126,11 +115,11 @@ TEST(ThumbnailStore, FetchGivesEachPictureAsGetDoesInTheOrderAsked)
     store.Ratio = 2.0;
     std::vector<TKept> kept;
     for (int i = 0; i < 24; ++i) {
-        const QImage picture = Noise(i % 3 ? QSize(157, 117) : QSize(60, 159), unsigned(500 + i));
+        const QImage picture = Noise(i % 3 ? QSize(157, 117) : QSize(60, 159), unsigned(500 + i), QImage::Format_RGB888);
         kept.push_back({store.Put(picture), picture});
     }
     // A cell of an entry is read again through Reload, from any thread.
-    store.Reload = [](int index, QSize size) { return Noise(size, unsigned(9000 + index)); };
+    store.Reload = [](int index, QSize size) { return Noise(size, unsigned(9000 + index), QImage::Format_RGB888); };
     // Some drawn already, the others read now.
     for (int i : {2, 3, 10})
         store.Get(kept[size_t(i)].Slot, kept[size_t(i)].Picture.size());
@@ -142,7 +131,7 @@ TEST(ThumbnailStore, FetchGivesEachPictureAsGetDoesInTheOrderAsked)
         expected.push_back(kept[size_t(i)].Picture);
         if (i == 12) {
             wanted.emplace_back(TThumbnailStore::EntrySlot(7), QSize(40, 30));
-            expected.push_back(Noise(QSize(40, 30), 9007));
+            expected.push_back(Noise(QSize(40, 30), 9007, QImage::Format_RGB888));
             wanted.emplace_back(qint64(63) << 40, QSize(40, 30)); // a lane no batch had
             expected.push_back(QImage());
         }

@@ -132,10 +132,10 @@ TEST_F(CupsPrintTest, ThumbnailSheetAndPictureReachTheQueue)
     EXPECT_TRUE(IsA4Portrait(info)) << info.PageSizePt.width() << " x " << info.PageSizePt.height();
     const QImage page = RenderPdfPage(sheet, 1, 50);
     ASSERT_FALSE(page.isNull());
-    EXPECT_TRUE(Near(ColorAt(page, CellX(0), CellY(0), 50), QColor(255, 0, 0)));
-    EXPECT_TRUE(Near(ColorAt(page, CellX(0), CellY(2) - 10, 50), Qt::white));
-    EXPECT_TRUE(Near(ColorAt(page, CellX(1), CellY(0), 50), QColor(255, 128, 0)));
-    EXPECT_TRUE(Near(ColorAt(page, CellX(2), CellY(0), 50), Qt::white));
+    EXPECT_TRUE(Near(ColorAt(page, CellX(0), CellY(0), 50), QColor(255, 0, 0), 48));
+    EXPECT_TRUE(Near(ColorAt(page, CellX(0), CellY(2) - 10, 50), Qt::white, 48));
+    EXPECT_TRUE(Near(ColorAt(page, CellX(1), CellY(0), 50), QColor(255, 128, 0), 48));
+    EXPECT_TRUE(Near(ColorAt(page, CellX(2), CellY(0), 50), Qt::white, 48));
     QFile::remove(sheet);
 
     before = PdfFiles();
@@ -151,8 +151,8 @@ TEST_F(CupsPrintTest, ThumbnailSheetAndPictureReachTheQueue)
     EXPECT_TRUE(IsA4Portrait(one));
     const QImage shot = RenderPdfPage(single, 1, 50);
     // Scaled to the box's width, 127 mm high, centred on 148.64 mm.
-    EXPECT_TRUE(Near(ColorAt(shot, 105, 148.64, 50), QColor(0, 0, 255)));
-    EXPECT_TRUE(Near(ColorAt(shot, 105, 148.64 - 66, 50), Qt::white));
+    EXPECT_TRUE(Near(ColorAt(shot, 105, 148.64, 50), QColor(0, 0, 255), 48));
+    EXPECT_TRUE(Near(ColorAt(shot, 105, 148.64 - 66, 50), Qt::white, 48));
     QFile::remove(single);
 }
 

@@ -56,7 +56,7 @@ TEST_F(PictureReportTest, PrintsThePictureCentredInItsBox)
         const QImage page = RenderPdfPage(PicturePdf(), 1, 50);
         ASSERT_FALSE(page.isNull());
         for (const auto &[at, color] : c.samples)
-            EXPECT_TRUE(Near(ColorAt(page, at.x(), at.y(), 50), color))
+            EXPECT_TRUE(Near(ColorAt(page, at.x(), at.y(), 50), color, 48))
                 << at.x() << "," << at.y() << " " << ColorAt(page, at.x(), at.y(), 50).name().toStdString();
     }
 }

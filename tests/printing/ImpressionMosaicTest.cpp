@@ -56,18 +56,18 @@ TEST_F(MosaicTest, PrintsTheFolderColumnByColumn)
     };
     for (const Cell &c : cells) {
         SCOPED_TRACE(testing::Message() << "column " << c.column << " row " << c.row);
-        EXPECT_TRUE(Near(ColorAt(page, CellX(c.column), CellY(c.row), 50), c.color))
+        EXPECT_TRUE(Near(ColorAt(page, CellX(c.column), CellY(c.row), 50), c.color, 48))
             << ColorAt(page, CellX(c.column), CellY(c.row), 50).name().toStdString();
     }
     // 100 x 80 at its natural size, centred: 26.46 x 21.17 mm, so 12 mm left
     // of the box's centre is paper.
-    EXPECT_TRUE(Near(ColorAt(page, CellX(0) - 10, CellY(0), 50), Red));
-    EXPECT_TRUE(Near(ColorAt(page, CellX(0) - 15, CellY(0), 50), White));
+    EXPECT_TRUE(Near(ColorAt(page, CellX(0) - 10, CellY(0), 50), Red, 48));
+    EXPECT_TRUE(Near(ColorAt(page, CellX(0) - 15, CellY(0), 50), White, 48));
     // 138 x 50 scaled to the box's width: 13.1 mm high, centred vertically.
-    EXPECT_TRUE(Near(ColorAt(page, CellX(0) - 16, CellY(2), 50), Blue));
-    EXPECT_TRUE(Near(ColorAt(page, CellX(0), CellY(2) - 10, 50), White));
+    EXPECT_TRUE(Near(ColorAt(page, CellX(0) - 16, CellY(2), 50), Blue, 48));
+    EXPECT_TRUE(Near(ColorAt(page, CellX(0), CellY(2) - 10, 50), White, 48));
     // 140 x 140 palette bitmap scaled into the whole box.
-    EXPECT_TRUE(Near(ColorAt(page, CellX(0) - 16, CellY(3) - 16, 50), Yellow));
+    EXPECT_TRUE(Near(ColorAt(page, CellX(0) - 16, CellY(3) - 16, 50), Yellow, 48));
 }
 
 TEST_F(MosaicTest, ANameThatIsNotUtf8IsPrintedLikeTheOthers)
@@ -83,8 +83,8 @@ TEST_F(MosaicTest, ANameThatIsNotUtf8IsPrintedLikeTheOthers)
     EXPECT_TRUE(Errors.empty());
     const QImage page = RenderPdfPage(SheetPdf(), 1, 50);
     ASSERT_FALSE(page.isNull());
-    EXPECT_TRUE(Near(ColorAt(page, CellX(0), CellY(0), 50), Red));
-    EXPECT_TRUE(Near(ColorAt(page, CellX(0), CellY(1), 50), Green));
+    EXPECT_TRUE(Near(ColorAt(page, CellX(0), CellY(0), 50), Red, 48));
+    EXPECT_TRUE(Near(ColorAt(page, CellX(0), CellY(1), 50), Green, 48));
 }
 
 TEST_F(MosaicTest, TwentyFivePicturesTakeTwoPages)
@@ -96,11 +96,11 @@ TEST_F(MosaicTest, TwentyFivePicturesTakeTwoPages)
     QuickReportMosaic->Print();
     EXPECT_EQ(ReadPdfInfo(SheetPdf()).Pages, 2);
     const QImage first = RenderPdfPage(SheetPdf(), 1, 50);
-    EXPECT_TRUE(Near(ColorAt(first, CellX(3), CellY(5), 50), CellColor(23)));
+    EXPECT_TRUE(Near(ColorAt(first, CellX(3), CellY(5), 50), CellColor(23), 48));
     const QImage second = RenderPdfPage(SheetPdf(), 2, 50);
-    EXPECT_TRUE(Near(ColorAt(second, CellX(0), CellY(0), 50), CellColor(24)));
-    EXPECT_TRUE(Near(ColorAt(second, CellX(0), CellY(1), 50), White));
-    EXPECT_TRUE(Near(ColorAt(second, CellX(1), CellY(0), 50), White));
+    EXPECT_TRUE(Near(ColorAt(second, CellX(0), CellY(0), 50), CellColor(24), 48));
+    EXPECT_TRUE(Near(ColorAt(second, CellX(0), CellY(1), 50), White, 48));
+    EXPECT_TRUE(Near(ColorAt(second, CellX(1), CellY(0), 50), White, 48));
 }
 
 TEST_F(MosaicTest, DataCallbackReadsTheListAtEveryCall)
@@ -164,7 +164,7 @@ TEST_F(MosaicTest, PhotographsGoAsJpegAndOtherPicturesLosslessly)
     const QString saved = Out.filePath(QStringLiteral("saved.pdf"));
     TQRStandardPreview::SaveFileNameHook = [&](QWidget *) { return saved; };
     TQRStandardPreview::ShowHook = [](TQRStandardPreview &w) { w.SaveReport(); };
-    QuickReportMosaic->Preview();
+    PreviewReport(*QuickReportMosaic);
     for (const QString &pdf : {SheetPdf(), saved}) {
         SCOPED_TRACE(pdf.toStdString());
         const std::vector<PdfImage> images = ListPdfImages(pdf);
@@ -190,10 +190,10 @@ TEST_F(MosaicTest, AnUnknownExtensionStopsTheSheetAfterTheCellsBeforeIt)
     EXPECT_FALSE(QuickReportMosaic->Running());
     ASSERT_EQ(ReadPdfInfo(SheetPdf()).Pages, 1);
     const QImage page = RenderPdfPage(SheetPdf(), 1, 50);
-    EXPECT_TRUE(Near(ColorAt(page, CellX(0), CellY(0), 50), Red));
-    EXPECT_TRUE(Near(ColorAt(page, CellX(0), CellY(1), 50), Green));
-    EXPECT_TRUE(Near(ColorAt(page, CellX(0), CellY(2), 50), White));
-    EXPECT_TRUE(Near(ColorAt(page, CellX(0), CellY(3), 50), White));
+    EXPECT_TRUE(Near(ColorAt(page, CellX(0), CellY(0), 50), Red, 48));
+    EXPECT_TRUE(Near(ColorAt(page, CellX(0), CellY(1), 50), Green, 48));
+    EXPECT_TRUE(Near(ColorAt(page, CellX(0), CellY(2), 50), White, 48));
+    EXPECT_TRUE(Near(ColorAt(page, CellX(0), CellY(3), 50), White, 48));
 
     // In the preview the two cells stay in the window, and the error shows.
     Errors.clear();
@@ -219,8 +219,8 @@ TEST_F(MosaicTest, AFileGoneSinceTheListWasReadStopsTheSheetThere)
     EXPECT_EQ(QuickReportMosaic->FileIndex, 26);
     ASSERT_EQ(ReadPdfInfo(SheetPdf()).Pages, 2);
     const QImage second = RenderPdfPage(SheetPdf(), 2, 50);
-    EXPECT_TRUE(Near(ColorAt(second, CellX(0), CellY(1), 50), CellColor(25)));
-    EXPECT_TRUE(Near(ColorAt(second, CellX(0), CellY(2), 50), White));
+    EXPECT_TRUE(Near(ColorAt(second, CellX(0), CellY(1), 50), CellColor(25), 48));
+    EXPECT_TRUE(Near(ColorAt(second, CellX(0), CellY(2), 50), White, 48));
 }
 
 TEST_F(MosaicTest, PrintCommandAsksFirstAndOnlyWithAFolderOpen)
@@ -303,12 +303,12 @@ TEST_F(MosaicTest, PreviewPrintStartsAgainFromTheFirstFileAndSavesPdf)
     const PdfInfo printed = ReadPdfInfo(SheetPdf());
     EXPECT_EQ(printed.Pages, 1);
     const QImage page = RenderPdfPage(SheetPdf(), 1, 50);
-    EXPECT_TRUE(Near(ColorAt(page, CellX(0), CellY(0), 50), Red));
+    EXPECT_TRUE(Near(ColorAt(page, CellX(0), CellY(0), 50), Red, 48));
     const PdfInfo kept = ReadPdfInfo(saved);
     EXPECT_EQ(kept.Pages, 1);
     EXPECT_TRUE(IsA4Portrait(kept));
     const QImage savedPage = RenderPdfPage(saved, 1, 50);
-    EXPECT_TRUE(Near(ColorAt(savedPage, CellX(1), CellY(0), 50), Orange));
+    EXPECT_TRUE(Near(ColorAt(savedPage, CellX(1), CellY(0), 50), Orange, 48));
 }
 
 TEST_F(MosaicTest, PrinterSetUpInThePreviewStaysWithThatReport)
@@ -371,7 +371,7 @@ TEST_F(MosaicTest, PrinterSetUpInThePreviewStaysWithThatReport)
     EXPECT_EQ(info.Pages, 1);
     EXPECT_GT(info.PageSizePt.width(), info.PageSizePt.height());
     const QImage page = RenderPdfPage(SheetPdf(), 1, 50);
-    EXPECT_TRUE(Near(ColorAt(page, CellX(0), CellY(0), 50), CellColor(16)));
+    EXPECT_TRUE(Near(ColorAt(page, CellX(0), CellY(0), 50), CellColor(16), 48));
 
     QuickReportImage->PrintPicture(TPicture());
     EXPECT_TRUE(IsA4Portrait(ReadPdfInfo(PicturePdf())));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QColor>
+#include "TestSupport.h"
 #include <QImage>
 #include <QProcess>
 #include <QSizeF>
@@ -61,12 +62,6 @@ inline QImage RenderPdfPage(const QString &file, int page, int dpi)
 inline QColor ColorAt(const QImage &page, double xMM, double yMM, int dpi)
 {
     return page.pixelColor(int(xMM / 25.4 * dpi), int(yMM / 25.4 * dpi));
-}
-
-inline bool Near(const QColor &a, const QColor &b, int tolerance = 48)
-{
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
 // Centre of the thumbnail sheet's box in column c, row r, in millimetres.

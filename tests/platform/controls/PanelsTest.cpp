@@ -23,12 +23,6 @@
 
 namespace {
 
-bool Near(const QColor &a, const QColor &b, int tolerance = 6)
-{
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
-           && std::abs(a.blue() - b.blue()) <= tolerance;
-}
-
 // Logical pixel (x, y) of a widget's grab, made in device pixels, where its
 // colour may vary within the logical pixel (a gradient, an antialiased
 // picture): the device pixel at its top left when they differ.
@@ -71,10 +65,10 @@ TEST(GPanel, GradientBetweenLoweredOuterAndRaisedInnerBevel)
     EXPECT_EQ(Rgb(image, 298, 10), dark.rgb());
     // White at the left, the button face at the right, in between in the middle.
     const QColor face = pal.color(QPalette::Button);
-    EXPECT_TRUE(Near(Px(image, 3, 16), Qt::white)) << Name(Px(image, 3, 16));
-    EXPECT_TRUE(Near(Px(image, 296, 16), face)) << Name(Px(image, 296, 16));
+    EXPECT_TRUE(Near(Px(image, 3, 16), Qt::white, 6)) << Name(Px(image, 3, 16));
+    EXPECT_TRUE(Near(Px(image, 296, 16), face, 6)) << Name(Px(image, 296, 16));
     const QColor middle = Px(image, 150, 16);
-    EXPECT_TRUE(Near(middle, QColor((255 + face.red()) / 2, (255 + face.green()) / 2, (255 + face.blue()) / 2)))
+    EXPECT_TRUE(Near(middle, QColor((255 + face.red()) / 2, (255 + face.green()) / 2, (255 + face.blue()) / 2), 6))
         << Name(middle);
     EXPECT_EQ(Px(image, 100, 5), Px(image, 100, 25)) << "the gradient runs horizontally";
 }
@@ -156,21 +150,21 @@ TEST(XPMenu, FlatItemsWithPictureColumnAndHighlightedSelection)
     const QImage image = menu.grab().toImage();
     // The picture sits centred in the 24-pixel column.
     const QPoint iconCentre(firstRow.left() + style.IconColumnWidth / 2, firstRow.center().y());
-    EXPECT_TRUE(Near(Px(image, iconCentre), Qt::red)) << Name(Px(image, iconCentre));
+    EXPECT_TRUE(Near(Px(image, iconCentre), Qt::red, 6)) << Name(Px(image, iconCentre));
     // Unselected rows lie on the button face, picture column included.
-    EXPECT_TRUE(Near(Px(image, firstRow.left() + 2, firstRow.top() + 2), TXPMenu::MenuColor()));
+    EXPECT_TRUE(Near(Px(image, firstRow.left() + 2, firstRow.top() + 2), TXPMenu::MenuColor(), 6));
     // (Qt keeps a menu within two thirds of the screen's width: on the small
     // test screen at a ratio of 2 the rows' right ends lie beyond it.)
     const int rowEnd = firstRow.right() < menu.width() ? firstRow.right() - 3 : firstRow.left() + style.IconColumnWidth + 4;
-    EXPECT_TRUE(Near(Px(image, rowEnd, firstRow.center().y()), TXPMenu::MenuColor()));
+    EXPECT_TRUE(Near(Px(image, rowEnd, firstRow.center().y()), TXPMenu::MenuColor(), 6));
     // The selected row: outlined in the highlight colour and filled.
-    EXPECT_TRUE(Near(Px(image, secondRow.left() + 1, secondRow.center().y()), TXPMenu::SelectColor()))
+    EXPECT_TRUE(Near(Px(image, secondRow.left() + 1, secondRow.center().y()), TXPMenu::SelectColor(), 6))
         << Name(Px(image, secondRow.left() + 1, secondRow.center().y()));
-    EXPECT_TRUE(Near(Px(image, secondRow.left() + 4, secondRow.top() + 2), TXPMenu::SelectFillColor()))
+    EXPECT_TRUE(Near(Px(image, secondRow.left() + 4, secondRow.top() + 2), TXPMenu::SelectFillColor(), 6))
         << Name(Px(image, secondRow.left() + 4, secondRow.top() + 2));
     // The separator line is drawn right of the picture column only.
     const int y = separator.center().y();
-    EXPECT_TRUE(Near(Px(image, separator.left() + 10, y), TXPMenu::MenuColor()));
+    EXPECT_TRUE(Near(Px(image, separator.left() + 10, y), TXPMenu::MenuColor(), 6));
     EXPECT_FALSE(Near(Px(image, separator.left() + 60, y), TXPMenu::MenuColor(), 2));
 }
 

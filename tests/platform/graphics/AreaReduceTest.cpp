@@ -3,6 +3,7 @@
 // SIMD code (AVX2 where the processor has it, and SSE2) giving the portable
 // code's pixels.
 #include "platform/graphics/AreaReduce.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +13,6 @@
 #include <vector>
 
 namespace {
-
-QImage Noise(int width, int height, unsigned seed)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    std::mt19937 random(seed);
-    for (int y = 0; y < height; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            line[x] = 0xff000000u | (random() & 0xffffffu);
-    }
-    return image;
-}
 
 // The exact mean of channel `shift` over the area output pixel (x, y) covers.
 double ExactMean(const QImage &source, QSize size, int x, int y, int shift)
@@ -58,7 +47,7 @@ TEST(AreaReduce, EveryPixelWithinOneLevelOfTheExactMeanAndTheSameWithoutSimd)
     };
     unsigned seed = 1;
     for (const auto &c : cases) {
-        const QImage source = Noise(c.from.width(), c.from.height(), seed++);
+        const QImage source = Noise(c.from, seed++);
         const QImage reduced = AreaReduce(source, c.to);
         ASSERT_EQ(reduced.size(), c.to) << c.from.width() << "x" << c.from.height();
         ASSERT_EQ(reduced.format(), QImage::Format_RGB888);
@@ -106,7 +95,7 @@ TEST(AreaReduce, PlainColoursStayExactlyThemselves)
 // wider lines) are read by their own starts.
 TEST(AreaReduce, ReadsRowsByTheirOwnStarts)
 {
-    const QImage tight = Noise(37, 23, 99);
+    const QImage tight = Noise(QSize(37, 23), 99);
     std::vector<uchar> buffer(size_t(23) * 200, 0x5a);
     QImage wide(buffer.data(), 37, 23, 200, QImage::Format_RGB32);
     for (int y = 0; y < 23; ++y)
@@ -116,7 +105,7 @@ TEST(AreaReduce, ReadsRowsByTheirOwnStarts)
 
 TEST(AreaReduce, TakesOnlyOpaqueReductions)
 {
-    const QImage opaque = Noise(40, 30, 5);
+    const QImage opaque = Noise(QSize(40, 30), 5);
     EXPECT_TRUE(AreaReduces(opaque, QSize(40, 30)));
     EXPECT_TRUE(AreaReduces(opaque, QSize(1, 30)));
     EXPECT_FALSE(AreaReduces(opaque, QSize(41, 30))) << "larger across";

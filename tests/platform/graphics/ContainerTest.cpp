@@ -34,11 +34,6 @@ TEST(PictureContainer, MissingFileIsAnOpenError)
 
 namespace {
 
-QString Sample(const char *name)
-{
-    return SamplesDir() + QLatin1Char('/') + QLatin1String(name);
-}
-
 // A graphic that is recognisable by its size.
 class TMarkerGraphic : public TGraphicClone<TMarkerGraphic>
 {

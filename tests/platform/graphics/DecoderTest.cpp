@@ -25,11 +25,6 @@ void PrintTo(const QString &text, std::ostream *out)
 
 namespace {
 
-QString Sample(const char *name)
-{
-    return SamplesDir() + QLatin1Char('/') + QLatin1String(name);
-}
-
 QString Fixture(const QString &name)
 {
     return FixturesDir() + QStringLiteral("/graphics/") + name;
@@ -95,11 +90,6 @@ Row Fails(const char *file, const char *error, QString message)
     r.error = error;
     r.message = std::move(message);
     return r;
-}
-
-QString Jpeg(int code)
-{
-    return QStringLiteral("Erreur JPEG #%1").arg(code);
 }
 
 std::vector<Row> Rows()
@@ -192,17 +182,6 @@ class DecodeTable : public ::testing::TestWithParam<Row>
 {
 };
 
-bool Near(QRgb a, QRgb b, int tolerance)
-{
-    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
-        && std::abs(qBlue(a) - qBlue(b)) <= tolerance && std::abs(qAlpha(a) - qAlpha(b)) <= tolerance;
-}
-
-QString Hex(QRgb p)
-{
-    return QStringLiteral("#%1").arg(p, 8, 16, QLatin1Char('0'));
-}
-
 } // namespace
 
 TEST_P(DecodeTable, DecodesOrRaisesTheDecodersError)
@@ -228,7 +207,7 @@ TEST_P(DecodeTable, DecodesOrRaisesTheDecodersError)
     EXPECT_EQ(image.format(), row.transparent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     EXPECT_EQ(picture.Graphic()->Transparent(), row.transparent);
     const QRgb got = image.pixelColor(row.at).rgba();
-    EXPECT_TRUE(Near(got, row.pixel, 12)) << "pixel " << Hex(got).toStdString() << ", expected " << Hex(row.pixel).toStdString();
+    EXPECT_TRUE(Near(got, row.pixel, 12)) << "pixel " << Hex(got) << ", expected " << Hex(row.pixel);
 }
 
 INSTANTIATE_TEST_SUITE_P(SamplesAndDamagedFiles, DecodeTable, ::testing::ValuesIn(Rows()),

@@ -180,18 +180,6 @@ QString PathOf(const Case &c)
     return FixturesDir() + QStringLiteral("/graphics/fidelity/") + QLatin1String(c.file);
 }
 
-bool Near(QRgb a, QRgb b)
-{
-    const int tolerance = 2;
-    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
-        && std::abs(qBlue(a) - qBlue(b)) <= tolerance && std::abs(qAlpha(a) - qAlpha(b)) <= tolerance;
-}
-
-std::string Hex(QRgb p)
-{
-    return QStringLiteral("#%1").arg(p, 8, 16, QLatin1Char('0')).toStdString();
-}
-
 // The colour of a pixel as a check compares it: fully transparent pixels
 // have no colour.
 QRgb Comparable(QRgb p)
@@ -204,7 +192,7 @@ void ExpectPixels(const QImage &image, const Case &c, const char *decoder)
     ASSERT_EQ(image.size(), QSize(c.width, c.height)) << decoder;
     for (const Check &check : c.checks) {
         const QRgb got = Comparable(image.pixelColor(check.at).rgba());
-        EXPECT_TRUE(Near(got, Comparable(check.rgba)))
+        EXPECT_TRUE(Near(got, Comparable(check.rgba), 2))
             << decoder << " at (" << check.at.x() << ", " << check.at.y() << "): " << Hex(got) << ", expected "
             << Hex(check.rgba);
     }

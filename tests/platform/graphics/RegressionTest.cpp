@@ -31,11 +31,6 @@ void PrintTo(const Reproducer &r, std::ostream *out)
     *out << r.file;
 }
 
-std::string Jpeg(int code)
-{
-    return "Erreur JPEG #" + std::to_string(code);
-}
-
 const Reproducer Reproducers[] = {
     // A few bytes claiming a frame of 16384 x 4128 (LZW cannot make that
     // many pixels of so few bytes): 1.3 GB allocated and filled.
@@ -52,7 +47,7 @@ const Reproducer Reproducers[] = {
      "Invalid TIFF file: Damaged picture: 65312 x 4096 pixels claimed by only 170 bytes of data."},
     // A JPEG frame far larger than its entropy data: libjpeg makes the rest
     // of the picture grey after the data ends in a marker.
-    {"JpegGreyRestOfPicture", "jpg-grey-rest-of-picture.jpg", Jpeg(JWRN_JPEG_EOF)},
+    {"JpegGreyRestOfPicture", "jpg-grey-rest-of-picture.jpg", Jpeg(JWRN_JPEG_EOF).toStdString()},
     // A chunk header claiming 1.7 GB in a file of a few dozen bytes: libpng
     // allocated the chunk's buffer before reading its data.
     {"PngChunkBeyondFile", "png-chunk-beyond-file.png", "Premature end of PNG data"},
@@ -62,6 +57,11 @@ const Reproducer Reproducers[] = {
     // A header of unknown size, which Qt's reader takes as the old OS/2
     // header of 16-bit sides: 17151 x 12877 pixels from 157 bytes.
     {"BmpUnknownHeaderSize", "bmp-unknown-header-size.bmp", "Image bitmap incorrecte"},
+    // Run-length pixels said to start at offset 0, inside the headers: the
+    // checks walked the headers as codes, Qt read the codes after the
+    // palette and ran past the end of the file, and the pixels it gave for
+    // the codes it never read were whatever its memory held.
+    {"BmpPixelsInsideTheHeader", "bmp-pixels-inside-the-header.bmp", "Image bitmap incorrecte"},
     // Sound headers over damaged pixel data: MagickCore gives up on the
     // pixels and loses the copy of the read's settings it made (see
     // ReadWithMagick); the load must still fail cleanly.

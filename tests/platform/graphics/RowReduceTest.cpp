@@ -131,6 +131,24 @@ TEST(RowReduce, EachPixelIsTheMeanOfTheAreaItCovers)
     EXPECT_EQ(reduced.pixel(77, 50), qRgb(10, 200, 255));
 }
 
+// A picture read whole is reduced in its own format; premultiplied pixels
+// are averaged as they are.
+TEST(RowReduce, APictureReadWholeIsReducedInItsFormat)
+{
+    for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied}) {
+        SCOPED_TRACE(int(format));
+        const QImage source = Noise(1300, 900, format != QImage::Format_RGB32, 3).convertToFormat(format);
+        const QImage reduced = ReducedForShowing(source, QSize(100, 100));
+        EXPECT_EQ(reduced.format(), format);
+        ASSERT_EQ(reduced.size(), RowReductionSize(source.size(), QSize(100, 100)));
+        EXPECT_LE(MaxDifference(reduced, AreaMeans(source.convertToFormat(
+                                              format == QImage::Format_RGB32 ? format : QImage::Format_ARGB32), reduced.size())), 1);
+    }
+    const QImage small = Noise(500, 400, false, 4);
+    EXPECT_EQ(ReducedForShowing(small, QSize(159, 159)).constBits(), small.constBits()); // not worth it: kept
+    EXPECT_EQ(ReducedForShowing(small, QSize()).size(), small.size());
+}
+
 // A PNG shown small is read reduced: the blocks' means of the whole picture,
 // its full size reported. One read in several passes (interlaced) is read
 // whole, as before.
@@ -160,5 +178,9 @@ TEST(RowReduce, PngShownSmallIsReadReduced)
     ASSERT_EQ(std::system(qPrintable(QStringLiteral("convert -size 1400x1000 gradient:red-blue -interlace PNG '%1'").arg(interlaced))), 0);
     TPicture picture;
     picture.LoadFromFile(interlaced, QSize(100, 100));
-    EXPECT_EQ(picture.Graphic()->Image().size(), QSize(1400, 1000));
+    // Read whole, then reduced all the same: what leaves the decoder is what
+    // a reduced read gives.
+    EXPECT_EQ(picture.Width(), 1400);
+    EXPECT_EQ(picture.Graphic()->Image().size(), RowReductionSize(QSize(1400, 1000), QSize(100, 100)));
+
 }

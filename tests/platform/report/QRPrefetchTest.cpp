@@ -15,16 +15,11 @@ namespace {
 class QRPrefetchTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        FSavedDir = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(Folder.path()));
-    }
-    void TearDown() override { QDir::setCurrent(FSavedDir); }
+    void SetUp() override { ASSERT_TRUE(QDir::setCurrent(Folder.path())); }
     QTemporaryDir Folder;
 
 private:
-    QString FSavedDir;
+    TKeepCurrentFolder FKeptFolder;
 };
 
 } // namespace

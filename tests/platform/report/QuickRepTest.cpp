@@ -215,7 +215,7 @@ TEST_F(QuickRepTest, RequestsDuringARunAreIgnoredAndMessagesGetThrough)
         ++delivered;
         EXPECT_TRUE(report.Running());
         report.Print();
-        report.Preview();
+        PreviewReport(report);
     });
     report.Print();
     EXPECT_EQ(delivered, 1);
@@ -264,7 +264,7 @@ TEST_F(QuickRepTest, PreviewShowsTheProducedPagesThenTheRunError)
         EXPECT_EQ(w.CurrentPage(), 1);
         EXPECT_EQ(w.CloseBtn->text(), QStringLiteral("&Fermer"));
     };
-    report.Preview();
+    PreviewReport(report);
     EXPECT_EQ(shownWindows, 1);
     EXPECT_FALSE(report.Running());
 }
@@ -280,7 +280,7 @@ TEST_F(QuickRepTest, PreviewPagesAtTheScreensDensity)
     const double density = screen->logicalDotsPerInch() * screen->devicePixelRatio();
     double shownAt = 0;
     TQRStandardPreview::ShowHook = [&](TQRStandardPreview &w) { shownAt = w.PageDensity(); };
-    report.Preview();
+    PreviewReport(report);
     EXPECT_GE(shownAt, density);
     EXPECT_GE(shownAt, 150.0);
     if (density <= 150) {
@@ -305,7 +305,7 @@ TEST_F(QuickRepTest, PrintToFileChosenInThePreviewSetUpIsKept)
         return int(QDialog::Accepted);
     };
     TQRStandardPreview::ShowHook = [](TQRStandardPreview &w) { w.PrinterSetup(); };
-    report.Preview();
+    PreviewReport(report);
     EXPECT_EQ(report.PrinterSettings.OutputFileName, Pdf("chosen.pdf"));
     cells = 0;
     report.Print();
@@ -378,7 +378,7 @@ TEST_F(QuickRepTest, ReportsPrintInColourUnlessGreyWasChosen)
                 return int(QDialog::Accepted);
             };
             TQRStandardPreview::ShowHook = [](TQRStandardPreview &w) { w.PrinterSetup(); };
-            report.Preview();
+            PreviewReport(report);
         }
         report.Print();
         const std::vector<PdfImage> images = ListPdfImages(Pdf("colour.pdf"));
@@ -405,7 +405,7 @@ TEST_F(QuickRepTest, PreviewClosesOnItsMnemonic)
         if (!closedByKey)
             shown->reject();
     });
-    report.Preview();
+    PreviewReport(report);
     EXPECT_TRUE(shown);
     EXPECT_TRUE(closedByKey);
 }

@@ -1,3 +1,6 @@
+#include "app/CellStyle.h"
+#include "app/RenderThumbnails.h"
+#include "app/ThumbnailStore.h"
 #include "app/Vignettes.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/sandbox/ContainerRoute.h"
