@@ -15,6 +15,7 @@
 #include "platform/controls/ExtCtrls.h"
 #include "platform/controls/FileCtrl.h"
 #include "platform/controls/GPanel.h"
+#include "platform/controls/MenuCommands.h"
 #include "platform/controls/Menus.h"
 #include "platform/controls/ResourcePicture.h"
 #include "platform/controls/WindowPlacement.h"
@@ -302,7 +303,8 @@ void TPrincipalForm::CreateToolbar(QWidget *)
         LoadResourcePicture(image->Picture(), resource, QSize(size, size));
         const char *name = row.handlerName;
         const Handler handler = row.handler;
-        image->OnClick = [this, name, handler] { RunHandler(name, handler); };
+        // Behind a menu command still waiting, in the order chosen.
+        image->OnClick = [this, name, handler] { RunMenuCommand(this, [this, name, handler] { RunHandler(name, handler); }); };
         this->*row.field = image;
     }
     Image17->setObjectName(QStringLiteral("Image17"));
@@ -326,6 +328,7 @@ void TPrincipalForm::CreateMenus()
     for (const MenuTitle &title : MenuTitles) {
         QMenu *menu = MainMenu1->addMenu(QString::fromUtf8(title.caption));
         XPMenu1->Apply(menu);
+        WatchMenu(menu);
         this->*title.field = menu;
     }
     for (const MenuRow &row : MenuRows) {
@@ -336,7 +339,8 @@ void TPrincipalForm::CreateMenus()
         action->setIconVisibleInMenu(true);
         const char *name = row.handlerName;
         const Handler handler = row.handler;
-        connect(action, &QAction::triggered, this, [this, name, handler] { RunHandler(name, handler); });
+        connect(action, &QAction::triggered, this,
+                [this, name, handler] { RunMenuCommand(this, [this, name, handler] { RunHandler(name, handler); }); });
         menu->addAction(action);
         if (row.separatorAfter)
             menu->addSeparator();
@@ -506,7 +510,8 @@ bool TPrincipalForm::eventFilter(QObject *watched, QEvent *event)
             auto *widget = static_cast<QWidget *>(watched);
             if (widget == ScrollBox1 || ScrollBox1->isAncestorOf(widget)) {
                 event->accept();
-                Guarded([this] { PopupMenu1Popup(); });
+                // The area's menu: its handler runs as a menu's command does.
+                QueueMenuCommand(this, [this] { Guarded([this] { PopupMenu1Popup(); }); });
                 return true;
             }
         }

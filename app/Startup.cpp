@@ -26,10 +26,16 @@ void InitApplication()
     if (toolkit.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&toolkit);
-    // The program's own decoders run in the sandbox's helper processes; then
-    // their one-time set-up (the helpers started in the background), on this
-    // thread, before any picture is decoded in parallel.
+    // The decoders' one-time set-up, on this thread, before any picture is
+    // decoded in parallel; then the program's own decoders are sent to the
+    // sandbox's helper processes, which StartDecoderHelpers starts (set up
+    // before the route, they are not started yet).
+    PrepareDecoders();
     Sandbox::InstallContainerRoute();
+}
+
+void StartDecoderHelpers()
+{
     PrepareDecoders();
     // The screen's colour profile, and what is shown drawn again when a
     // colour daemon changes it.
@@ -41,11 +47,21 @@ void InitApplication()
 
 void CreateForms()
 {
+    CreateMainForm();
+    CreateOtherForms();
+}
+
+void CreateMainForm()
+{
     PrincipalForm = new TPrincipalForm;
     // The main window is the main form: when it closes, the event loop ends.
     // Queued, so that the close finishes before the loop unwinds.
     QObject::connect(PrincipalForm, &TPrincipalForm::Closed, qApp, &QCoreApplication::quit,
                      Qt::QueuedConnection);
+}
+
+void CreateOtherForms()
+{
     DiapoForm = new TDiapoForm(PrincipalForm);
     InternetForm = new TInternetForm(PrincipalForm);
     CommandForm = new TCommandForm(PrincipalForm);

@@ -23,11 +23,18 @@ extern TQuickReportMosaic *QuickReportMosaic;
 inline constexpr char ApplicationTitle[] = "VORTANE 1.1";
 
 // Gives the application its title; the program then ends when the main window
-// closes (see CreateForms), not when its last window happens to close.
+// closes (see CreateForms), not when its last window happens to close. Sets
+// the decoders up, without starting the decoder helpers.
 void InitApplication();
+// Starts the decoder helpers, in the background (a decode that comes first
+// starts its own).
+void StartDecoderHelpers();
 
 // Creates the eight windows in order; the first is the main window. Closing
 // the main window ends the program's event loop.
 void CreateForms();
+// The same in two parts: the main window, then the seven others.
+void CreateMainForm();
+void CreateOtherForms();
 // Destroys them in reverse order.
 void DestroyForms();

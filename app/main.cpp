@@ -2,6 +2,7 @@
 #include "app/Pincipal.h"
 #include "app/Startup.h"
 #include "platform/controls/Application.h"
+#include "platform/controls/FirstPaint.h"
 #include "platform/system/FileName.h"
 
 #include <cstdio>
@@ -26,8 +27,14 @@ int main(int argc, char *argv[])
     TApplication app(argc, argv);
     InitApplication();
 
-    CreateForms();
+    // The main window first, on the screen before the rest is made; no input
+    // is handled until the seven other windows exist, then the decoder
+    // helpers start.
+    CreateMainForm();
     PrincipalForm->show();
+    WaitForFirstPaint(PrincipalForm);
+    CreateOtherForms();
+    StartDecoderHelpers();
 
     // A folder (or a picture in it) to open.
     if (command.PathGiven) {

@@ -1,9 +1,11 @@
-// Slideshow advance: the time from the advance tick to the first transition
-// step, for a folder of 12-megapixel JPEG pictures, with and without the
-// background decode of the next picture, with the decoders in the sandbox's
-// helpers and then inside the program.
+// Slideshow keys: the time from each navigation key (F1 to F6) to the first
+// transition step, for a folder of 12-megapixel JPEG pictures, with the
+// key's slide made ahead and without, with the decoders in the sandbox's
+// helpers and then inside the program; and the program's peak resident
+// memory.
 //
-//   bench_slideshow [folder]     (default: bench/data/slideshow, generated if absent)
+//   bench_slideshow [folder]     (default: bench/data/slideshow, generated if absent;
+//                                 at least 12 pictures: bench/data/grid of bench/grid.sh)
 #include "app/Pincipal.h"
 #include "app/Startup.h"
 #include "platform/controls/Application.h"
@@ -24,11 +26,12 @@
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
 
-constexpr int PictureCount = 8;
+constexpr int PictureCount = 12;
 constexpr int PictureWidth = 4000, PictureHeight = 3000;
 
 // Photograph-like content: smooth gradients with fine noise, so that the JPEG
@@ -66,11 +69,6 @@ double Median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// Time spent inside the advance handler itself, per advance, and the user
-// interface thread's processor time for the whole advance (which other
-// programs' load on the machine does not stretch).
-std::vector<double> HandlerTimes;
-std::vector<double> ThreadTimes;
 
 double ThreadMilliseconds()
 {
@@ -79,47 +77,76 @@ double ThreadMilliseconds()
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-// One advance tick, until the slide's first transition step has been drawn.
-double Advance(TDiapoForm &form)
+struct TKey
+{
+    const char *name;
+    void (TDiapoForm::*handler)();
+    int from; // the position the key is pressed at, in a list of 12 or more
+};
+
+const TKey Keys[] = {
+    {"F1  Premier", &TDiapoForm::Premier1Click, 6},  {"F2  Precedent", &TDiapoForm::Prcdent1Click, 6},
+    {"F3  Suivant", &TDiapoForm::Suivant1Click, 6},  {"F4  Dernier", &TDiapoForm::Dernier1Click, 6},
+    {"F5  Reculer", &TDiapoForm::Reculer1Click, 6},  {"F6  Avancer", &TDiapoForm::Avancer1Click, 6},
+};
+
+void Settle(TDiapoForm &form)
+{
+    while (form.Image1->TimerEnabled())
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    form.WaitForPrefetch();
+}
+
+// One key press, until the slide's first transition step has been drawn;
+// with the thread's processor time.
+double Press(TDiapoForm &form, const TKey &key, double &cpu)
 {
     QElapsedTimer clock;
     clock.start();
-    const double cpu = ThreadMilliseconds();
-    form.Timer1Timer();
-    HandlerTimes.push_back(clock.nsecsElapsed() / 1e6);
+    const double start = ThreadMilliseconds();
+    (form.*key.handler)();
     while (form.Image1->StepCounter() < 1)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-    ThreadTimes.push_back(ThreadMilliseconds() - cpu);
+    cpu = ThreadMilliseconds() - start;
     return clock.nsecsElapsed() / 1e6;
 }
 
-std::vector<double> Run(TDiapoForm &form, bool prefetch, int passes)
+struct TFigures
 {
-    form.PrefetchEnabled = prefetch;
-    HandlerTimes.clear();
-    ThreadTimes.clear();
-    std::vector<double> samples;
-    for (int pass = 0; pass < passes; ++pass) {
-        form.Premier1Click();
-        while (form.FileListBox1->ItemIndex() < form.FileListBox1->Count() - 1) {
-            // The picture stays up for a while: let its transition end and,
-            // with prefetch, the next decode finish, as a 5 s period would.
-            while (form.Image1->TimerEnabled())
-                QCoreApplication::processEvents(QEventLoop::AllEvents);
-            form.WaitForPrefetch();
-            samples.push_back(Advance(form));
-        }
+    double median = 0, cpu = 0;
+    int hits = 0, presses = 0;
+};
+
+// The key pressed `rounds` times, each time from its position (or the one
+// before it, in turn, so that the file cache does not always serve the same
+// picture), the slides of that position made ahead first or not at all.
+TFigures Measure(TDiapoForm &form, const TKey &key, bool ahead, int rounds)
+{
+    form.PrefetchEnabled = ahead;
+    std::vector<double> times, cpus;
+    const int hits = form.PrefetchHits();
+    for (int round = 0; round < rounds; ++round) {
+        form.FileListBox1->SetItemIndex(key.from - round % 2);
+        form.FileListBox1Click();
+        Settle(form);
+        double cpu = 0;
+        times.push_back(Press(form, key, cpu));
+        cpus.push_back(cpu);
+        Settle(form);
     }
-    return samples;
+    TFigures f;
+    f.median = Median(times);
+    f.cpu = Median(cpus);
+    f.hits = form.PrefetchHits() - hits;
+    f.presses = rounds;
+    return f;
 }
 
-void Report(const char *name, const std::vector<double> &samples, const std::vector<double> &handler,
-            const std::vector<double> &thread)
+long PeakResidentKiB()
 {
-    const auto [lo, hi] = std::minmax_element(samples.begin(), samples.end());
-    std::printf("%-18s median %8.2f ms   min %8.2f   max %8.2f   (%zu advances; in the handler: median %.2f ms;"
-                " processor time of the thread: median %.2f ms)\n",
-                name, Median(samples), *lo, *hi, samples.size(), Median(handler), Median(thread));
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 } // namespace
@@ -132,8 +159,9 @@ int main(int argc, char **argv)
     // Pictures decode in the sandbox's helpers, as in the program.
     Sandbox::InstallContainerRoute();
     unsetenv("VORTANE_DECODE_IN_PROCESS"); // sandboxed first, then in-process
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                    : QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/data/slideshow");
+    QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1])
+                              : QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/data/slideshow");
+    folder = QFileInfo(folder).absoluteFilePath();
     if (argc <= 1)
         Generate(folder);
 
@@ -146,38 +174,41 @@ int main(int argc, char **argv)
     form->Image1->SetInterval(1);
     main->EditREPERTOIRE->setText(folder);
     form->show();
-    std::printf("%d pictures in %s, %d threads\n", form->FileListBox1->Count(), qPrintable(folder),
-                QThread::idealThreadCount());
-    if (form->FileListBox1->Count() < 2) {
-        std::fprintf(stderr, "need at least two pictures\n");
+    const int count = form->FileListBox1->Count();
+    std::printf("%d pictures in %s, %d threads\n", count, qPrintable(folder), QThread::idealThreadCount());
+    if (count < 12) {
+        std::fprintf(stderr, "need at least twelve pictures\n");
         return 1;
     }
-
-    Run(*form, true, 1); // warm-up: file cache, decoders, thread pool
-    const std::vector<double> without = Run(*form, false, 3);
-    const std::vector<double> withoutHandler = HandlerTimes, withoutThread = ThreadTimes;
-    const std::vector<double> with = Run(*form, true, 3);
-    const std::vector<double> withHandler = HandlerTimes, withThread = ThreadTimes;
-    const QSize device = form->Image1->Picture().Empty() ? QSize() : form->Image1->Picture().Graphic()->Image().size();
-    std::printf("advance tick -> first transition step, 1024 x 768 slide (%d x %d device pixels):\n",
-                device.width(), device.height());
-    Report("without prefetch", without, withoutHandler, withoutThread);
-    Report("with prefetch", with, withHandler, withThread);
-    std::printf("prefetch hits: %d\n", form->PrefetchHits());
-    // The same with the decoders inside the program, not in the sandbox's helpers.
-    form->WaitForPrefetch();
-    setenv("VORTANE_DECODE_IN_PROCESS", "1", 1);
-    Run(*form, true, 1);
-    const std::vector<double> inWithout = Run(*form, false, 3);
-    const std::vector<double> inWithoutHandler = HandlerTimes, inWithoutThread = ThreadTimes;
-    const std::vector<double> inWith = Run(*form, true, 3);
-    const std::vector<double> inWithHandler = HandlerTimes, inWithThread = ThreadTimes;
-    form->WaitForPrefetch();
-    unsetenv("VORTANE_DECODE_IN_PROCESS");
-    Report("in-process, without", inWithout, inWithoutHandler, inWithoutThread);
-    Report("in-process, with", inWith, inWithHandler, inWithThread);
-    std::printf("with prefetch, sandboxed / in-process: %.2f ms / %.2f ms (target: unchanged)\n", Median(with),
-                Median(inWith));
+    const int rounds = 5;
+    for (const TKey &key : Keys)
+        Measure(*form, key, true, 1); // warm-up: file cache, decoders, thread pool
+    std::printf("key -> first transition step, 1024 x 768 slide, medians of %d presses (processor time of the"
+                " window's thread in brackets):\n", rounds);
+    std::printf("%-14s %-26s %-26s %-26s %-26s\n", "key", "sandboxed, made ahead", "sandboxed, not made ahead",
+                "in-process, made ahead", "in-process, not made ahead");
+    double worstAhead = 0;
+    // The sandboxed figures first, for the memory the program alone takes.
+    std::vector<std::vector<TFigures>> sandboxed;
+    for (const TKey &key : Keys)
+        sandboxed.push_back({Measure(*form, key, true, rounds), Measure(*form, key, false, rounds)});
+    const long sandboxedPeak = PeakResidentKiB();
+    int k = 0;
+    for (const TKey &key : Keys) {
+        std::vector<TFigures> row = sandboxed[k++];
+        setenv("VORTANE_DECODE_IN_PROCESS", "1", 1);
+        row.push_back(Measure(*form, key, true, rounds));
+        row.push_back(Measure(*form, key, false, rounds));
+        unsetenv("VORTANE_DECODE_IN_PROCESS");
+        char cells[4][64];
+        for (int i = 0; i < 4; ++i)
+            std::snprintf(cells[i], sizeof cells[i], "%7.2f ms (%6.2f)%s", row[i].median, row[i].cpu,
+                          i % 2 == 0 && row[i].hits < row[i].presses ? " miss" : "");
+        std::printf("%-14s %-26s %-26s %-26s %-26s\n", key.name, cells[0], cells[1], cells[2], cells[3]);
+        worstAhead = std::max({worstAhead, row[0].median, row[2].median});
+    }
+    std::printf("program's peak resident memory: %.1f MiB sandboxed, %.1f MiB with the in-process runs\n",
+                sandboxedPeak / 1024.0, PeakResidentKiB() / 1024.0);
 
     form->hide();
     form->WaitForPrefetch();
@@ -185,5 +216,5 @@ int main(int argc, char **argv)
     DiapoForm = nullptr;
     delete main;
     PrincipalForm = nullptr;
-    return Median(with) < 15.0 ? 0 : 2;
+    return worstAhead < 10.0 ? 0 : 2;
 }

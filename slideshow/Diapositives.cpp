@@ -6,12 +6,15 @@
 #include "platform/controls/Dialogs.h"
 #include "platform/controls/ExtCtrls.h"
 #include "platform/controls/FileCtrl.h"
+#include "platform/controls/KeyRepeatGate.h"
+#include "platform/controls/MenuCommands.h"
 #include "platform/graphics/DevicePixels.h"
 #include "platform/system/FileName.h"
 #include "platform/system/ReleaseInBackground.h"
 #include "printing/ImpressionImage.h"
 #include "slideshow/ImageSlider.h"
 #include "slideshow/Slide.h"
+#include "slideshow/SlideAhead.h"
 #include "slideshow/SsCentre.h"
 
 #include <QAction>
@@ -29,7 +32,6 @@
 #include <QPalette>
 #include <QScreen>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 TDiapoForm *DiapoForm = nullptr;
 
@@ -78,6 +80,21 @@ private:
 };
 
 // Empties a picture, its pixels released in the background.
+// A picture's full size (its pixels may have been decoded smaller).
+QSize FullSize(const TPicture &picture)
+{
+    return QSize(picture.Width(), picture.Height());
+}
+
+// What a slide is made from: the picture on white, or the pixels a slide
+// made earlier kept of it.
+QImage Source(const TDiapoForm::TDecoded &decoded)
+{
+    if (!decoded.Flattened.isNull() || !decoded.Picture.Graphic())
+        return decoded.Flattened;
+    return FlattenOnWhite(*decoded.Picture.Graphic());
+}
+
 void Empty(TPicture &picture)
 {
     if (!picture.Empty()) {
@@ -149,6 +166,9 @@ TDiapoForm::TDiapoForm(QWidget *parent)
         });
     });
 
+    // A navigation key held down moves as fast as the slides are ready.
+    FRepeatGate = new TKeyRepeatGate(this);
+
     ssCentreControl1 = new TssCentreControl(this);
     ssCentreControl1->SetControl(Image1);
 
@@ -158,6 +178,7 @@ TDiapoForm::TDiapoForm(QWidget *parent)
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setStyleSheet(QString::fromLatin1(FlatMenuStyle));
+    WatchMenu(PopupMenu1);
     auto item = [this](const char *caption, const char *shortcut, const char *icon, void (TDiapoForm::*handler)()) {
         QString text = QString::fromUtf8(caption);
         if (shortcut)
@@ -165,7 +186,9 @@ TDiapoForm::TDiapoForm(QWidget *parent)
         auto *action = new QAction(QIcon(QStringLiteral(":/icons/slideshow/%1.svg").arg(QLatin1String(icon))), text, this);
         if (shortcut)
             action->setShortcut(QKeySequence(QLatin1String(shortcut)));
-        connect(action, &QAction::triggered, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+        connect(action, &QAction::triggered, this, [this, handler] {
+            RunMenuCommand(this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+        });
         PopupMenu1->addAction(action);
         // The shortcuts act while the slideshow is up, the menu closed.
         addAction(action);
@@ -194,9 +217,7 @@ TDiapoForm::TDiapoForm(QWidget *parent)
 
 TDiapoForm::~TDiapoForm()
 {
-    ++*FPrefetchGeneration;
-    if (FPrefetch.isValid())
-        FPrefetch.waitForFinished();
+    FAhead.Wait();
 }
 
 QColor TDiapoForm::Color() const
@@ -292,19 +313,9 @@ void TDiapoForm::changeEvent(QEvent *event)
 
 // --------------------------------------------------------------------------- loading
 
-TDiapoForm::TDecoded TDiapoForm::Decode(const QString &path)
+TDiapoForm::TDecoded TDiapoForm::Decode(const QString &path, QSize slideSize, qreal ratio)
 {
-    TDecoded decoded;
-    decoded.Path = path;
-    // The file's facts before it is read: a change during the read shows too.
-    decoded.Stamp = TFileStamp::Of(path);
-    try {
-        decoded.Picture.LoadFromFile(path);
-        decoded.Flattened = FlattenOnWhite(*decoded.Picture.Graphic());
-    } catch (...) {
-        decoded.Error = std::current_exception();
-    }
-    return decoded;
+    return DecodeSlide(path, slideSize, ratio);
 }
 
 void TDiapoForm::FileListBox1Click()
@@ -315,13 +326,23 @@ void TDiapoForm::FileListBox1Click()
     struct PrefetchNext
     {
         TDiapoForm *form;
-        ~PrefetchNext() { form->SchedulePrefetch(); }
+        ~PrefetchNext()
+        {
+            form->SchedulePrefetch();
+            form->FRepeatGate->Done();
+        }
     } next{this};
 
     const QString path = FileListBox1->FileName();
     TDecoded decoded;
-    if (!TakePrefetch(path, decoded))
-        decoded = Decode(path);
+    if (FAhead.Take(path, decoded))
+        ++FPrefetchHits;
+    else {
+        const qreal ratio = Image1->devicePixelRatio();
+        decoded = Decode(path, Image1->size(), ratio);
+        if (!decoded.Error)
+            ComposeDecodedSlide(decoded, Image1->size(), Color(), ratio);
+    }
     try {
         if (decoded.Error)
             std::rethrow_exception(decoded.Error);
@@ -337,13 +358,15 @@ void TDiapoForm::FileListBox1Click()
 void TDiapoForm::ShowDecoded(const TDecoded &decoded)
 {
     ImageDUO->Picture().Assign(decoded.Picture);
+    FShownPath = decoded.Path;
     Image1->StartTransition();
     const QColor colour = Color();
     const qreal ratio = Image1->devicePixelRatio();
     const bool ready = !decoded.Slide.isNull() && decoded.Slide.devicePixelRatio() == ratio
                        && decoded.Slide.size() == DeviceSize(Image1->size(), ratio) && decoded.SlideColor == colour;
     Image1->Picture().SetGraphic(std::make_unique<TDeviceBitmap>(
-        ready ? decoded.Slide : ComposeSlide(decoded.Flattened, Image1->size(), colour, ratio), Image1->size()));
+        ready ? decoded.Slide : ComposeSlide(Source(decoded), Image1->size(), colour, ratio, FullSize(decoded.Picture)),
+        Image1->size()));
 }
 
 void TDiapoForm::BuildSlide()
@@ -358,61 +381,30 @@ void TDiapoForm::BuildSlide()
 
 void TDiapoForm::SchedulePrefetch()
 {
-    const int next = FileListBox1->ItemIndex() + 1;
-    if (!PrefetchEnabled || !isVisible() || next < 0 || next >= FileListBox1->Count()) {
+    if (!PrefetchEnabled || !isVisible()) {
         DropPrefetch();
         return;
     }
-    const QString path = QDir(FileListBox1->Directory()).filePath(FileListBox1->Item(next));
-    if (path == FPrefetchPath && FPrefetch.isValid())
-        return;
-    const int generation = ++*FPrefetchGeneration;
-    std::shared_ptr<std::atomic<int>> current = FPrefetchGeneration;
-    const QSize slideSize = Image1->size();
-    const qreal ratio = Image1->devicePixelRatio();
-    const QColor colour = Color();
-    FPrefetchPath = path;
-    FPrefetch = QtConcurrent::run([path, generation, current, slideSize, ratio, colour] {
-        // Superseded before it started: not worth decoding.
-        if (current->load() != generation)
-            return TDecoded();
-        TDecoded decoded = Decode(path);
-        if (!decoded.Error) {
-            decoded.Slide = ComposeSlide(decoded.Flattened, slideSize, colour, ratio);
-            decoded.SlideColor = colour;
-        }
-        return decoded;
-    });
+    QStringList paths;
+    const QDir folder(FileListBox1->Directory());
+    for (const int position : ReachablePositions(FileListBox1->ItemIndex(), FileListBox1->Count()))
+        paths << folder.filePath(FileListBox1->Item(position));
+    FAhead.Want(paths, Image1->size(), Image1->devicePixelRatio(), Color());
 }
 
 void TDiapoForm::DropPrefetch()
 {
-    ++*FPrefetchGeneration;
-    FPrefetch = QFuture<TDecoded>();
-    FPrefetchPath.clear();
+    FAhead.Clear();
 }
 
 void TDiapoForm::WaitForPrefetch()
 {
-    if (FPrefetch.isValid())
-        FPrefetch.waitForFinished();
+    FAhead.Wait();
 }
 
-bool TDiapoForm::TakePrefetch(const QString &path, TDecoded &out)
+QStringList TDiapoForm::PrefetchPaths() const
 {
-    if (path.isEmpty() || path != FPrefetchPath || !FPrefetch.isValid())
-        return false;
-    FPrefetch.waitForFinished();
-    TDecoded decoded = FPrefetch.takeResult();
-    FPrefetch = QFuture<TDecoded>();
-    FPrefetchPath.clear();
-    if (decoded.Error || decoded.Picture.Empty() || decoded.Path != path)
-        return false;
-    if (!TFileStamp::Of(path).SameAs(decoded.Stamp))
-        return false;
-    out = std::move(decoded);
-    ++FPrefetchHits;
-    return true;
+    return FAhead.Paths();
 }
 
 // --------------------------------------------------------------------------- advance and navigation
@@ -443,43 +435,18 @@ void TDiapoForm::Image1ContextPopup()
     PopupMenu1->popup(QPoint(at.x() - PopupMenu1->sizeHint().width() / 2, at.y()));
 }
 
-void TDiapoForm::Premier1Click()
+void TDiapoForm::Move(TSlideKey key)
 {
-    FileListBox1->SetItemIndex(0);
+    FileListBox1->SetItemIndex(KeyTarget(key, FileListBox1->ItemIndex(), FileListBox1->Count()));
     FileListBox1Click();
 }
 
-void TDiapoForm::Prcdent1Click()
-{
-    if (FileListBox1->ItemIndex() > 0)
-        FileListBox1->SetItemIndex(FileListBox1->ItemIndex() - 1);
-    FileListBox1Click();
-}
-
-void TDiapoForm::Suivant1Click()
-{
-    FileListBox1->SetItemIndex(FileListBox1->ItemIndex() + 1);
-    FileListBox1Click();
-}
-
-void TDiapoForm::Dernier1Click()
-{
-    FileListBox1->SetItemIndex(FileListBox1->Count() - 1);
-    FileListBox1Click();
-}
-
-void TDiapoForm::Reculer1Click()
-{
-    if (FileListBox1->ItemIndex() > 0)
-        FileListBox1->SetItemIndex(FileListBox1->ItemIndex() - 5);
-    FileListBox1Click();
-}
-
-void TDiapoForm::Avancer1Click()
-{
-    FileListBox1->SetItemIndex(FileListBox1->ItemIndex() + 5);
-    FileListBox1Click();
-}
+void TDiapoForm::Premier1Click() { Move(TSlideKey::First); }
+void TDiapoForm::Prcdent1Click() { Move(TSlideKey::Previous); }
+void TDiapoForm::Suivant1Click() { Move(TSlideKey::Next); }
+void TDiapoForm::Dernier1Click() { Move(TSlideKey::Last); }
+void TDiapoForm::Reculer1Click() { Move(TSlideKey::Back); }
+void TDiapoForm::Avancer1Click() { Move(TSlideKey::Forward); }
 
 void TDiapoForm::MenuItem6Click()
 {
@@ -495,10 +462,19 @@ void TDiapoForm::Arrterlediaporama1Click() { Timer1->stop(); }
 
 void TDiapoForm::MenuItem3Click()
 {
-    const TGraphic *picture = ImageDUO->Picture().Graphic();
-    if (!picture || picture->Empty())
+    if (ImageDUO->Picture().Empty())
         return;
-    QGuiApplication::clipboard()->setMimeData(new TPictureMimeData(picture->Image()));
+    const TPicture full = FullPicture();
+    QGuiApplication::clipboard()->setMimeData(new TPictureMimeData(full.Graphic()->Image()));
+}
+
+TPicture TDiapoForm::FullPicture() const
+{
+    TPicture full(ImageDUO->Picture());
+    const TGraphic *shown = full.Graphic();
+    if (shown && shown->Image().size() != FullSize(full))
+        full.LoadFromFile(FShownPath);
+    return full;
 }
 
 void TDiapoForm::Imprimerlimage1Click()
@@ -509,10 +485,11 @@ void TDiapoForm::Imprimerlimage1Click()
     if (ConfirmDialog(QStringLiteral("Voulez-vous vraiment imprimer cette image ?            "),
                       TMsgDlgType::Confirmation, mbYes | mbNo) != mrYes)
         return;
+    const TPicture full = FullPicture();
     if (PrintPictureHook)
-        PrintPictureHook(ImageDUO->Picture());
+        PrintPictureHook(full);
     else if (QuickReportImage)
-        QuickReportImage->PrintPicture(ImageDUO->Picture());
+        QuickReportImage->PrintPicture(full);
 }
 
 void TDiapoForm::MenuItem12Click()

@@ -2,19 +2,18 @@
 #pragma once
 
 #include "platform/graphics/Graphics.h"
-#include "platform/system/FileStamp.h"
+#include "slideshow/SlideAhead.h"
 
 #include <QColor>
 #include <QDialog>
-#include <QFuture>
 #include <QImage>
 
-#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
 
 class QAction;
+class TKeyRepeatGate;
 class QMenu;
 class QTimer;
 class TFileListBox;
@@ -89,14 +88,15 @@ public:
     void MenuItem12Click();
 
     // ----------------------------------------------------------------- prefetch
-    // While a picture shows, the one the advance selects next is decoded in the
-    // background and used if its file is unchanged when it is selected.
+    // While a picture shows, the slides of the pictures each navigation key
+    // (and the advance) selects from it are made in the background, and used
+    // if their files are unchanged when they are selected.
     bool PrefetchEnabled = true;
-    // Blocks until the background decode in flight (if any) is done.
+    // Blocks until the slides being made (or let go of while being made) are done.
     void WaitForPrefetch();
-    // The file being prefetched, empty when none.
-    QString PrefetchPath() const { return FPrefetchPath; }
-    // Loads served by the prefetch so far.
+    // The files whose slides are made ahead, in the order they are made.
+    QStringList PrefetchPaths() const;
+    // Loads served by a slide made ahead so far.
     int PrefetchHits() const { return FPrefetchHits; }
 
     // Seam for tests: when set, receives the picture to print in place of the
@@ -114,33 +114,26 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 public:
-    // One decoded picture file: the picture as loaded and the same picture on
-    // white (what the slide is made from), with the file's size and time as
-    // they were before it was read. A background decode also composes the
-    // slide, on the colour and at the screen density the window had then.
-    struct TDecoded
-    {
-        QString Path;
-        TFileStamp Stamp;
-        TPicture Picture;
-        QImage Flattened;
-        QImage Slide;
-        QColor SlideColor;
-        std::exception_ptr Error;
-    };
-    static TDecoded Decode(const QString &path);
+    // One decoded picture file (see TDecodedSlide).
+    using TDecoded = TDecodedSlide;
+    // For a slide of slideSize (see DecodeSlide); at its full size without.
+    static TDecoded Decode(const QString &path, QSize slideSize = QSize(), qreal ratio = 1);
 
 private:
     void ShowDecoded(const TDecoded &decoded);
     void SchedulePrefetch();
     void DropPrefetch();
-    bool TakePrefetch(const QString &path, TDecoded &out);
+    // Selects what the key selects and loads it.
+    void Move(TSlideKey key);
     void SwitchTimerOn();
+    // ImageDUO's picture at its full size, read from its file again when it
+    // was decoded smaller for the slide (what copy and print hand over).
+    TPicture FullPicture() const;
 
     QColor FColor;
-    QFuture<TDecoded> FPrefetch;
-    QString FPrefetchPath;
-    std::shared_ptr<std::atomic<int>> FPrefetchGeneration = std::make_shared<std::atomic<int>>(0);
+    QString FShownPath; // ImageDUO's file
+    TSlidesAhead FAhead;
+    TKeyRepeatGate *FRepeatGate = nullptr;
     int FPrefetchHits = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "slideshow/Slide.h"
 
+#include "platform/graphics/AreaReduce.h"
+
 #include "platform/graphics/DevicePixels.h"
 #include "platform/graphics/Graphics.h"
 
@@ -51,22 +53,30 @@ QImage FlattenOnWhite(const TGraphic &picture)
     if (picture.Empty())
         return QImage();
     const QImage &pixels = picture.Image();
-    const bool fullSize = pixels.width() == picture.Width() && pixels.height() == picture.Height();
-    if (!pixels.hasAlphaChannel() && fullSize)
+    if (!pixels.hasAlphaChannel())
         return pixels;
-    QImage flat(picture.Width(), picture.Height(), QImage::Format_RGB32);
+    QImage flat(pixels.size(), QImage::Format_RGB32);
     flat.fill(Qt::white);
     QPainter painter(&flat);
-    picture.Draw(painter, 0, 0);
+    painter.drawImage(0, 0, pixels);
     return flat;
 }
 
-QImage ComposeSlide(const QImage &flattened, QSize slideSize, const QColor &colour, qreal ratio)
+QSize SlideDecodeSize(QSize slideSize, qreal ratio)
+{
+    // One more device pixel each way: the decoders fit by truncating, the
+    // slide's rectangle rounds to the nearest.
+    return DeviceSize(slideSize, ratio) + QSize(1, 1);
+}
+
+QImage ComposeSlide(const QImage &flattened, QSize slideSize, const QColor &colour, qreal ratio, QSize fullSize)
 {
     QImage slide(DeviceSize(slideSize, ratio), QImage::Format_RGB32);
     slide.fill(colour);
     slide.setDevicePixelRatio(ratio);
-    const TSlideRect r = SlideRect(flattened.width(), flattened.height(), slideSize.width(), slideSize.height());
+    if (!fullSize.isValid() || flattened.isNull())
+        fullSize = flattened.size();
+    const TSlideRect r = SlideRect(fullSize.width(), fullSize.height(), slideSize.width(), slideSize.height());
     if (r.Width() <= 0 || r.Height() <= 0)
         return slide;
     const QRect target = DeviceRect(r.ToRect(), ratio);
@@ -80,6 +90,16 @@ QImage ComposeSlide(const QImage &flattened, QSize slideSize, const QColor &colo
         // is resampled smooth.
         const int k = target.width() / flattened.width();
         const bool whole = k >= 1 && target.size() == flattened.size() * k;
+        // Made smaller, each device pixel is the mean of the picture's area
+        // it covers: the same from the full picture as from one decoded at a
+        // reduced scale.
+        if (!whole && AreaReduces(flattened, target.size())) {
+            const QImage reduced = AreaReduce(flattened, target.size());
+            if (!reduced.isNull()) {
+                painter.drawImage(target.topLeft(), reduced);
+                return slide;
+            }
+        }
         painter.setRenderHint(QPainter::SmoothPixmapTransform, !whole);
         painter.drawImage(QRectF(target), flattened, QRectF(flattened.rect()));
     }

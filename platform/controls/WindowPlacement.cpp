@@ -2,6 +2,7 @@
 
 #include "platform/system/WindowFrame.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -61,12 +62,18 @@ TFrameKind Kind(const QWidget *window)
 
 // Makes the native window, so that its frame can be asked for, with its
 // position taken as the client area's (how every placement here sets it).
+// Asking a window that has a parent for its native window would otherwise
+// give every child of that parent (the main window's menu bar and client
+// area, for a dialog) a native window of its own.
 void Prepare(QWidget *window)
 {
     if (window->testAttribute(Qt::WA_WState_Created))
         return;
     window->setGeometry(window->geometry());
+    const bool siblings = !QCoreApplication::testAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     window->winId();
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, !siblings);
 }
 
 } // namespace

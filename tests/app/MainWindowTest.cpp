@@ -553,6 +553,9 @@ TEST_F(MainWindowTest, QuitQuestionComesFromMenuKeyGlobeAndThumbnailArea)
         SCOPED_TRACE(row.way);
         Questions = 0;
         row.act();
+        // The thumbnail area's menu runs its handler as a menu command does,
+        // once the events that opened it are handled.
+        QCoreApplication::processEvents();
         EXPECT_EQ(Questions, 1);
         EXPECT_TRUE(F->isVisible());
     }

@@ -6,8 +6,9 @@
 #
 #   display-profile.sh PROGRAM SETTER PROFILE
 #
-# SETTER is vortane_set_icc_property. Xvfb runs with -noreset, so that the
-# property set before the program connects survives. Exits 0 when both
+# SETTER is vortane_set_icc_property. The desktop is session.sh's, without a
+# window manager; its Xvfb runs with -noreset, so that the property set
+# before the program connects survives. Exits 0 when both
 # checks hold, 1 when one fails, 77 when the tools are missing. Every wait
 # polls and is bounded; every process started here is stopped on the way
 # out.
@@ -16,47 +17,16 @@ set -uo pipefail
 program=${1:?program}
 setter=${2:?setter}
 profile=${3:?profile}
-for tool in Xvfb xdotool xprop convert; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-Timeout=${PLACEMENT_TIMEOUT:-20}
+command -v convert >/dev/null || { echo "SKIP: convert is not installed"; exit 77; }
+wm=0 slot=3
+# shellcheck source=tests/desktop/session.sh
+source "$(dirname "$0")/session.sh"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/vortane-colour.XXXXXX")
-pids=()
-cleanup() {
-  local i
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do wait "${pids[i]}" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-
-poll() {
-  local end=$((SECONDS + Timeout))
-  until "$@"; do
-    [ $SECONDS -lt $end ] || return 1
-    sleep 0.05
-  done
-}
-
-# -noreset: the property set before the program connects survives.
-source "$(dirname "$0")/xvfb.sh"
-started=0
-start_xvfb 1601 300 0 1024x768x24 -noreset && started=1
-[ $started = 1 ] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$display"
-unset WAYLAND_DISPLAY
-
-mkdir -p "$work/pictures" "$work/runtime"
-chmod 700 "$work/runtime"
+mkdir -p "$work/pictures"
 convert -size 300x200 xc:red "PNG24:$work/pictures/red.png" || { echo "FAIL: no picture"; exit 1; }
 "$setter" "$profile" || { echo "FAIL: the property could not be set"; exit 1; }
 
-QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work/runtime VORTANE_NO_THUMBNAIL_CACHE=1 HOME=$work \
-  "$program" "$work/pictures" >"$work/program.log" 2>&1 &
-app=$!
-pids+=($app)
+start_program "$program" "$work/pictures"
 
 # How many pixels of the screen are near the colour (a cell's picture is
 # some 157 x 104 of them).
@@ -69,21 +39,18 @@ shows() { # colour
   [ -n "$n" ] && [ "$n" -gt 10000 ]
 }
 
-failures=0
 if poll shows 'rgb(0,255,0)'; then
   echo "with the swapped profile: the red picture is shown green"
 else
-  echo "FAIL: with the swapped profile, no green cell (red pixels: $(count 'rgb(255,0,0)'))"
-  failures=$((failures + 1))
+  fail "with the swapped profile, no green cell (red pixels: $(count 'rgb(255,0,0)'))"
 fi
 "$setter" --delete || { echo "FAIL: the property could not be deleted"; exit 1; }
 if poll shows 'rgb(255,0,0)'; then
   echo "the property deleted: red again"
 else
-  echo "FAIL: the property deleted, the cell is not red again"
-  failures=$((failures + 1))
+  fail "the property deleted, the cell is not red again"
 fi
-kill -0 $app 2>/dev/null || { echo "FAIL: the program ended"; failures=$((failures + 1)); }
+kill -0 $app 2>/dev/null || fail "the program ended"
 if [ $failures -gt 0 ]; then
   tail -n 20 "$work/program.log"
   exit 1

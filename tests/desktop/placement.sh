@@ -9,7 +9,8 @@
 # (the client rectangle from xwininfo plus _NET_FRAME_EXTENTS) and its hints
 # (xprop): the main window, the quit and print questions, the four
 # information dialogs, the help window, the folder picker and the slideshow,
-# first with the main window where it starts, then with it moved. Prints one
+# first with the main window where it starts, then with it moved; and that
+# the main window keeps no child X windows after each of them. Prints one
 # line per window; exits 0 when every check holds, 1 when one fails, 77 when
 # the tools are missing. Every wait polls and is bounded; every process
 # started here is stopped on the way out.
@@ -29,41 +30,9 @@ while [ $# -gt 0 ]; do
   shift
 done
 
-for tool in Xvfb xdotool xwininfo xprop; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-[ $wm = 0 ] || command -v openbox >/dev/null || { echo "SKIP: openbox is not installed"; exit 77; }
-
-ScreenW=1280
-ScreenH=1024
-Timeout=${PLACEMENT_TIMEOUT:-10} # seconds any one wait may take
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/vortane-desktop.XXXXXX")
-pids=()
-cleanup() {
-  local i
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null
-  done
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    wait "${pids[i]}" 2>/dev/null
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-# Repeats "$@" every 20 ms until it succeeds, for at most Timeout seconds.
-poll() {
-  local end=$((SECONDS + Timeout))
-  until "$@"; do
-    [ $SECONDS -lt $end ] || return 1
-    sleep 0.02
-  done
-}
+slot=$wm
+# shellcheck source=tests/desktop/session.sh
+source "$(dirname "$0")/session.sh"
 
 finish() {
   kill -0 $app 2>/dev/null || fail "the program ended during the run"
@@ -79,47 +48,9 @@ finish() {
   exit 0
 }
 
-# ---------------------------------------------------------------- the desktop
-
-# A display number of this run's own (the two variants of this test start
-# together: each takes numbers of its own parity).
-source "$(dirname "$0")/xvfb.sh"
-started=0
-start_xvfb 200 700 $wm ${ScreenW}x${ScreenH}x24 && started=1
-[ $started = 1 ] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log" 2>/dev/null; exit 1; }
-export DISPLAY=":$display"
-unset WAYLAND_DISPLAY
-
-has_wm() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-if [ $wm = 1 ]; then
-  mkdir -p "$work/config" "$work/cache"
-  XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache openbox >"$work/openbox.log" 2>&1 &
-  pids+=($!)
-  # Its start reads the fonts and themes: slow on a machine busy with the
-  # other tests, hence the longer wait.
-  Timeout=$((Timeout * 3)) poll has_wm || { echo "FAIL: openbox did not start"; cat "$work/openbox.log"; exit 1; }
-fi
-
-mkdir -p -m 700 "$work/runtime"
-# The server once could not be reached by the program just after it had
-# answered above, on a machine busy with the whole suite: looked at again.
-poll display_up || { echo "FAIL: Xvfb :$display no longer answers"; tail -n 20 "$work/xvfb.log"; exit 1; }
-QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work/runtime VORTANE_NO_THUMBNAIL_CACHE=1 HOME=$work \
-  "$program" "$folder" >"$work/program.log" 2>&1 &
-app=$!
-pids+=($app)
+start_program "$program" "$folder"
 
 # ---------------------------------------------------------------- measuring
-
-# A top-level window of the program by its exact title, when it is shown.
-find_window() { # title
-  local id
-  for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
-    echo "$id"
-    return 0
-  done
-  return 1
-}
 
 # "x y w h" of a window's outer rectangle: its client rectangle on the root
 # plus the frame the window manager reports.
@@ -229,28 +160,7 @@ shot() { # name
 
 # ---------------------------------------------------------------- driving
 
-focus_window() { # id
-  if [ $wm = 1 ]; then
-    xdotool windowactivate --sync "$1" 2>/dev/null
-  else
-    xdotool windowfocus --sync "$1" 2>/dev/null
-  fi
-}
 focus_main() { focus_window "$MAIN"; }
-
-# The program's shown pop-up menu, if one is open (pop-ups escape
-# xdotool's search: they are override-redirect windows).
-open_popup() {
-  local id
-  for id in $(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) "VORTANE 1.1": ("vortane".*/\1/p'); do
-    xwininfo -id "$id" | grep -q 'Map State: IsViewable' || continue
-    xwininfo -id "$id" | grep -q 'Override Redirect State: yes' || continue
-    [ "$id" = "${1:-}" ] && continue
-    POPUP=$id
-    return 0
-  done
-  return 1
-}
 
 # Runs the n-th item (from 1) of the main window's menu at index m of the
 # menu bar, counted back from the last when negative: opens "Fichier" with
@@ -274,6 +184,14 @@ menu_item() { # m n
   xdotool key Return
 }
 
+# The main window is one X window: its menu bar and client area are drawn
+# into it, not given native windows of their own.
+no_child_windows() { # label
+  local count
+  count=$(xwininfo -id "$MAIN" -children 2>/dev/null | sed -n 's/^ *\([0-9]*\) child.*/\1/p')
+  [ "$count" = 0 ] || fail "$1: the main window has child X windows (${count:-none listed})"
+}
+
 close_by_right_click() { # id rect
   local -a o
   read -r -a o <<<"$2"
@@ -294,6 +212,7 @@ round() { # label-suffix
     shot "quit$sfx"
     xdotool key Escape
     wait_gone "Confirmation"
+    no_child_windows "quit question$sfx"
   fi
 
   # The thumbnail sheet's print question: Fichier, 6th item.
@@ -302,6 +221,7 @@ round() { # label-suffix
     expect_at "print question$sfx" "$RECT" "$(centred_on "$RECT" "$main_rect")" "centred on the main window"
     xdotool key Escape
     wait_gone "Confirmation"
+    no_child_windows "print question$sfx"
   fi
 
   # The help menu's dialogs: Aide is the last menu.
@@ -316,6 +236,7 @@ round() { # label-suffix
       shot "dialog${title// /_}$sfx"
       close_by_right_click "$WIN" "$RECT"
       wait_gone "$title"
+      no_child_windows "dialog \"$title\"$sfx"
     fi
   done
 
@@ -342,6 +263,7 @@ round() { # label-suffix
     shot "picker$sfx"
     xdotool key Escape
     wait_gone "Sélectionner le répertoire d'origine "
+    no_child_windows "folder picker$sfx"
   fi
 
   # The slideshow takes the whole screen; its print question is centred on it.
@@ -362,6 +284,7 @@ round() { # label-suffix
         expect_at "slideshow print question$sfx" "$RECT" "$(centred_on "$RECT" "0 0 $ScreenW $ScreenH")" "centred on the slideshow"
         xdotool key Escape
         wait_gone "Confirmation"
+        no_child_windows "slideshow print question$sfx"
       fi
     else
       fail "the slideshow's menu did not open"
@@ -369,6 +292,7 @@ round() { # label-suffix
     focus_window "$show"
     xdotool key alt+x # " Quitter"
     wait_gone " Diapositives"
+    no_child_windows "slideshow$sfx"
   fi
 }
 
@@ -380,6 +304,7 @@ if [ $started = 0 ]; then
   MAIN_RECT=$RECT
   expect_at "main window" "$RECT" "$(centred_on "$RECT" "0 0 $ScreenW $ScreenH")" "centred on the screen"
   expect_buttons "main window" "$MAIN" 1
+  no_child_windows "main window"
   shot "main"
   round ""
 
