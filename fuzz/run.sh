@@ -10,10 +10,11 @@
 #     non-zero when any input crashes, leaks, times out or runs out of memory.
 #   fuzz/run.sh --campaign HOURS [target ...]
 #     A search for new faults with random seeds, all targets at once on every
-#     core (libFuzzer's fork mode), going on after a fault. Every fault's
-#     input is kept under $FUZZ_WORK/crashes-<target>/; inputs that reach new
-#     code are merged into fuzz/corpus/<target>/ at the end, for the check to
-#     replay. Fix each fault and keep its input among the regressions.
+#     core (libFuzzer's fork mode), going on after a fault, from the corpora
+#     and fuzz/campaign-corpus/<target>/. Every fault's input is kept under
+#     $FUZZ_WORK/crashes-<target>/; inputs that reach new code are merged into
+#     fuzz/campaign-corpus/<target>/ at the end. Fix each fault and keep its
+#     input among the regressions.
 #
 # Both print per target: executions, executions a second, coverage, features
 # and faults. Coverage counts the edges of the program's own decoding code:
@@ -83,7 +84,8 @@ kinds() {
 }
 replayed() { # target
   for k in $(kinds "$1"); do
-    find fuzz/corpus/"$k" samples tests/fixtures -type f -iname "*.$k" -not -path '*/dense/*' 2>/dev/null
+    find fuzz/corpus/"$k" -type f 2>/dev/null # named by a campaign's merge, or by make-seeds.sh
+    find samples tests/fixtures -type f -iname "*.$k" -not -path '*/dense/*' 2>/dev/null
   done | sort
 }
 # The files a search starts from: the corpus, small pictures in the variants
@@ -91,11 +93,16 @@ replayed() { # target
 # fixtures are pictures of hundreds of pixels a side, whose every mutation
 # costs a decode of that size.
 searched() { # target
-  local corpora=(fuzz/corpus/"$1")
-  [ "$1" = sandbox ] && corpora=(fuzz/corpus)
-  for k in $(kinds "$1"); do
-    find "${corpora[@]}" tests/fixtures/graphics/regressions -type f -iname "*.$k" 2>/dev/null
-  done | sort
+  {
+    if [ "$1" = sandbox ]; then
+      find fuzz/corpus -type f
+    else
+      find fuzz/corpus/"$1" -type f 2>/dev/null
+    fi
+    for k in $(kinds "$1"); do
+      find tests/fixtures/graphics/regressions -type f -iname "*.$k"
+    done
+  } | sort
 }
 # The longest input a search makes: room for the largest seed and a few
 # kilobytes of growth. A Photo CD file holds its 768 x 512 base picture
@@ -115,6 +122,8 @@ for t in "${targets[@]}"; do
   rm -rf "$work/crashes-$t" "$corpus" "$work/replay-$t"
   mkdir -p "$corpus" "$work/crashes-$t" "$work/replay-$t"
   searched "$t" | while read -r f; do cp -n "$f" "$corpus/"; done
+  # A campaign goes on from where the last ones got to.
+  [ $campaign = 1 ] && [ -d fuzz/campaign-corpus/"$t" ] && cp -n fuzz/campaign-corpus/"$t"/* "$corpus/" 2>/dev/null
   replayed "$t" | while read -r f; do cp -n "$f" "$work/replay-$t/"; done
   common=($(dict "$t") $(limits "$t") -artifact_prefix="$work/crashes-$t/" -print_final_stats=1 -reload=0)
   if [ $campaign = 1 ]; then
@@ -173,11 +182,14 @@ for t in "${targets[@]}"; do
   fi
 done
 if [ $campaign = 1 ]; then
-  # What the campaign reached that the kept corpus does not: merged in.
+  # What the campaign reached that the kept corpora do not: merged into the
+  # campaigns' own (fuzz/campaign-corpus/), which the check does not read:
+  # moving inputs from there into fuzz/corpus/ changes what the check runs,
+  # once the check passes with them.
   for t in "${targets[@]}"; do
     [ "$t" = sandbox ] && continue
-    mkdir -p fuzz/corpus/"$t"
-    $build/fuzz_$t -merge=1 $(limits "$t") -max_len="$(maxlen "$t")" fuzz/corpus/"$t" "$work/corpus-$t" \
+    mkdir -p fuzz/campaign-corpus/"$t"
+    $build/fuzz_$t -merge=1 $(limits "$t") -max_len="$(maxlen "$t")" fuzz/campaign-corpus/"$t" "$work/corpus-$t" \
       >"$work/merge-$t.txt" 2>&1 || echo "--- $t: merge failed, see $work/merge-$t.txt" >&2
   done
 fi

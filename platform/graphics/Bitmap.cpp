@@ -20,11 +20,13 @@
 #include "platform/graphics/DecodeSupport.h"
 #include "platform/graphics/WholePictureGate.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 
 #include <algorithm>
 #include <bit>
+#include <optional>
 
 #include <unistd.h>
 
@@ -260,6 +262,9 @@ void TBitmap::LoadFromFile(const TPictureFile &file, QSize)
         throw EInvalidGraphic(invalid);
     BeforeWholePicture(PictureBytes(size.width(), size.height(), 8));
     QImage image;
+    QByteArray padded;
+    QBuffer buffer(&padded);
+    std::optional<QImageReader> runLengths;
     if (header.compression == BI_RLE8 || header.compression == BI_RLE4) {
         // Qt's reader leaves the pixels that run-length codes skip (a delta,
         // an early end of line or of the picture) as it finds them in memory.
@@ -270,8 +275,18 @@ void TBitmap::LoadFromFile(const TPictureFile &file, QSize)
         if (image.isNull())
             throw EInvalidGraphic(invalid);
         image.fill(0);
+        // And codes it reads past the end of the file give pixels of what it
+        // never read: it reads the file followed by zeros instead, end-of-line
+        // codes, one for each row and more, so that a pixel without a code is
+        // colour 0 there too.
+        const qint64 zeros = 2 * qint64(size.height()) + 64;
+        padded = QByteArray(qsizetype(file.Size + zeros), '\0');
+        if (ReadAt(file, 0, padded.data(), file.Size) != file.Size || !buffer.open(QIODevice::ReadOnly))
+            throw EInvalidGraphic(invalid);
+        runLengths.emplace(&buffer, "bmp");
+        runLengths->setDecideFormatFromContent(false);
     }
-    if (!reader.read(&image) || image.isNull())
+    if (!(runLengths ? *runLengths : reader).read(&image) || image.isNull())
         throw EInvalidGraphic(invalid);
     if (header.bits == 16)
         ScaleChannels(image, header.masks);

@@ -7,6 +7,7 @@
 
 #include "TestSupport.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -16,6 +17,7 @@
 #include <jerror.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -90,6 +92,30 @@ TEST_P(Regression, IsRefusedFromItsHeader)
             EXPECT_EQ(e.Message().toStdString(), r.message);
         }
         EXPECT_TRUE(picture.Empty());
+    }
+}
+
+// Run-length codes that run past the end of the file: Qt's reader gave the
+// pixels it had no code for from whatever its memory held, so the helper and
+// the program showed other pixels (found by the sandbox's fuzz target). They
+// are colour 0 now, as when the file ends in end-of-line codes.
+TEST(DataCheck, RunLengthsBeyondTheFileGiveColourZero)
+{
+    const QString path = FixturesDir() + QStringLiteral("/graphics/regressions/bmp-runs-beyond-the-file.bmp");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString ended = dir.filePath(QStringLiteral("ended.bmp"));
+    WriteBytes(ended, file.readAll() + QByteArray(4096, '\0'));
+    TPicture reference;
+    ASSERT_NO_THROW(reference.LoadFromFile(ended));
+    for (int round = 0; round < 3; ++round) {
+        // Memory full of something else each time.
+        std::vector<char> churn(size_t(64 << 10) * (round + 1), char(0x40 + round));
+        TPicture picture;
+        ASSERT_NO_THROW(picture.LoadFromFile(path));
+        EXPECT_EQ(picture.Graphic()->Image(), reference.Graphic()->Image()) << round;
     }
 }
 
