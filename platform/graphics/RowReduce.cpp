@@ -17,6 +17,27 @@ QSize RowReductionSize(QSize full, QSize shownWithin)
     return kept;
 }
 
+namespace {
+
+// Source pixel (or row) i covers [i, i + 1) of the picture, that is
+// [i * scale, (i + 1) * scale) of the result (scale at most 1): within one
+// result pixel, or across the border of two. The first of them, and the share
+// of the source pixel that goes to it (the rest goes to the next).
+struct TSplit
+{
+    int First;
+    float Share;
+};
+
+TSplit Split(int i, double scale, int resultSide)
+{
+    const double from = i * scale, to = (i + 1) * scale;
+    const int first = std::min(int(from), resultSide - 1);
+    return {first, to <= first + 1 ? 1.f : float((first + 1 - from) / scale)};
+}
+
+} // namespace
+
 QImage ReducedForShowing(const QImage &picture, QSize shownWithin)
 {
     const QImage::Format format = picture.format();
@@ -60,15 +81,11 @@ TRowReducer::TRowReducer(int width, int height, QSize size, bool alpha, bool pre
         FResult = QImage();
         return;
     }
-    // Source column x covers [x, x + 1) of the picture, that is
-    // [x * w / width, (x + 1) * w / width) of the result: within one result
-    // column, or across the border of two.
     const double scale = double(size.width()) / width;
     for (int x = 0; x < width; ++x) {
-        const double from = x * scale, to = (x + 1) * scale;
-        const int column = std::min(int(from), size.width() - 1);
-        FColumn[size_t(x)] = column;
-        FShare[size_t(x)] = to <= column + 1 ? 1.f : float((column + 1 - from) / scale);
+        const TSplit split = Split(x, scale, size.width());
+        FColumn[size_t(x)] = split.First;
+        FShare[size_t(x)] = split.Share;
     }
 }
 
@@ -109,28 +126,24 @@ void TRowReducer::Push()
     }
     // Down the columns: the row's share to its result row, the rest to the
     // next one, which is then complete.
-    const double scale = double(h) / FHeight;
-    const double from = y * scale, to = (y + 1) * scale;
-    const int row = std::min(int(from), h - 1);
-    const float share = to <= row + 1 ? 1.f : float((row + 1 - from) / scale);
-    while (FSumsRow < row) { // a result row with nothing more to come
-        EmitRow(FSumsRow);
-        std::swap(FSums[0], FSums[1]);
-        std::fill(FSums[1].begin(), FSums[1].end(), 0.f);
-        ++FSumsRow;
-    }
+    const auto [row, share] = Split(y, double(h) / FHeight, h);
+    EmitRowsBefore(row); // rows with nothing more to come
     for (size_t i = 0; i < FLineSums.size(); ++i) {
         FSums[0][i] += FLineSums[i] * share;
         if (share < 1.f)
             FSums[1][i] += FLineSums[i] * (1.f - share);
     }
     if (FRow == FHeight)
-        while (FSumsRow < h) {
-            EmitRow(FSumsRow);
-            std::swap(FSums[0], FSums[1]);
-            std::fill(FSums[1].begin(), FSums[1].end(), 0.f);
-            ++FSumsRow;
-        }
+        EmitRowsBefore(h);
+}
+
+void TRowReducer::EmitRowsBefore(int row)
+{
+    for (; FSumsRow < row; ++FSumsRow) {
+        EmitRow(FSumsRow);
+        std::swap(FSums[0], FSums[1]);
+        std::fill(FSums[1].begin(), FSums[1].end(), 0.f);
+    }
 }
 
 void TRowReducer::EmitRow(int y)

@@ -61,6 +61,7 @@ public:
 
 private:
     void EmitRow(int y);
+    void EmitRowsBefore(int row); // the result rows above it, complete, out of FSums
 
     int FWidth, FHeight;
     bool FAlpha, FPremultiplied, FReduces = false;

@@ -68,17 +68,23 @@ int ExtraDecoderCount = 0;
 // none: only a memfd sealed at the size agreed is taken for one).
 char *Window = nullptr;
 
-void MapWindow()
+// The memfd at fd mapped shared, when it is one sealed at exactly `bytes`;
+// nullptr otherwise.
+void *MapSealed(int fd, qint64 bytes)
 {
     constexpr int sealed = F_SEAL_SHRINK | F_SEAL_GROW;
     struct stat st;
-    const int seals = ::fcntl(HelperWindow, F_GET_SEALS);
-    if (seals < 0 || (seals & sealed) != sealed || ::fstat(HelperWindow, &st) != 0 || !S_ISREG(st.st_mode)
-        || qint64(st.st_size) != PixelWindowBytes)
-        return;
-    void *p = ::mmap(nullptr, size_t(PixelWindowBytes), PROT_READ | PROT_WRITE, MAP_SHARED, HelperWindow, 0);
-    if (p != MAP_FAILED)
-        Window = static_cast<char *>(p);
+    const int seals = ::fcntl(fd, F_GET_SEALS);
+    if (seals < 0 || (seals & sealed) != sealed || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)
+        || qint64(st.st_size) != bytes)
+        return nullptr;
+    void *p = ::mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+void MapWindow()
+{
+    Window = static_cast<char *>(MapSealed(HelperWindow, PixelWindowBytes));
 }
 
 // The pool's ledger, shared with the program and the other helpers, and
@@ -88,19 +94,12 @@ int LedgerSlot = -1;
 
 void MapLedger()
 {
-    constexpr int sealed = F_SEAL_SHRINK | F_SEAL_GROW;
-    struct stat st;
-    const int seals = ::fcntl(HelperLedger, F_GET_SEALS);
     const char *slot = std::getenv(HelperSlotVariable);
     const int n = slot ? std::atoi(slot) : -1;
-    if (seals < 0 || (seals & sealed) != sealed || ::fstat(HelperLedger, &st) != 0 || !S_ISREG(st.st_mode)
-        || qint64(st.st_size) != qint64(sizeof(TPixelLedger)) || n < 0 || n >= PixelLedgerSlots)
+    if (n < 0 || n >= PixelLedgerSlots)
         return;
-    void *p = ::mmap(nullptr, sizeof(TPixelLedger), PROT_READ | PROT_WRITE, MAP_SHARED, HelperLedger, 0);
-    if (p == MAP_FAILED)
-        return;
-    Ledger = static_cast<TPixelLedger *>(p); // made by the program
-    LedgerSlot = n;
+    Ledger = static_cast<TPixelLedger *>(MapSealed(HelperLedger, qint64(sizeof(TPixelLedger)))); // made by the program
+    LedgerSlot = Ledger ? n : -1;
 }
 
 // Before a whole picture: waits while the others' pictures leave no room for
