@@ -236,24 +236,37 @@ int PixelsMemfd(const QImage &image)
     return -1;
 }
 
+// After a picture of `used` bytes at the slot's start (0 when it is
+// elsewhere): the slot keeps the pages that picture used, at least
+// PixelSlotKeptBytes, and gives back the rest of what it had touched. A
+// picture decoded in place touched the slot up to its size only; one decoded
+// elsewhere and copied, or none, may have had the slot lent to a larger
+// picture that was then reduced or failed.
+void KeepSlotPages(char *slot, qint64 &touched, qint64 used, bool inPlace)
+{
+    const qint64 page = ::sysconf(_SC_PAGESIZE);
+    const qint64 keep = std::min(PixelSlotBytes, std::max(PixelSlotKeptBytes, (used + page - 1) / page * page));
+    const qint64 reached = inPlace ? std::max(touched, used) : PixelSlotBytes;
+    if (reached > keep)
+        ::madvise(slot + keep, size_t(reached - keep), MADV_REMOVE);
+    touched = std::min(reached, keep);
+}
+
 void Serve()
 {
-    qint64 slotUsed[PixelWindowSlots] = {};
+    // How far into each slot pages may have been touched.
+    qint64 slotTouched[PixelWindowSlots] = {};
     for (;;) {
         TRequest request;
         int fd = -1;
         if (!ReceiveRequest(request, fd))
             _exit(0);
-        // The program has read the slot's last picture: what that took of the
-        // slot beyond what is kept goes back.
         char *const slot = Window ? Window + qint64(request.WindowSlot) * PixelSlotBytes : nullptr;
-        if (slotUsed[request.WindowSlot] > PixelSlotKeptBytes)
-            ::madvise(slot + PixelSlotKeptBytes, size_t(PixelSlotBytes - PixelSlotKeptBytes), MADV_REMOVE);
-        slotUsed[request.WindowSlot] = 0;
 
         TReply reply;
         int pixels = -1;
         bool outOfMemory = false;
+        bool inPlace = false;
         try {
             // A picture that fits is decoded into the slot itself.
             TDecoded d;
@@ -271,10 +284,10 @@ void Serve()
                 reply.BytesPerLine = d.Image.bytesPerLine();
                 const qint64 bytes = reply.BytesPerLine * reply.ImageHeight;
                 if (slot && bytes <= PixelSlotBytes) {
-                    if (d.Image.constBits() != reinterpret_cast<const uchar *>(slot))
+                    inPlace = d.Image.constBits() == reinterpret_cast<const uchar *>(slot);
+                    if (!inPlace)
                         std::memcpy(slot, d.Image.constBits(), size_t(bytes));
                     reply.InWindow = true;
-                    slotUsed[request.WindowSlot] = bytes;
                 } else {
                     pixels = PixelsMemfd(d.Image);
                     if (pixels < 0)
@@ -292,6 +305,9 @@ void Serve()
             reply.Message = QStringLiteral("unknown error");
         }
         ::close(fd);
+        if (slot)
+            KeepSlotPages(slot, slotTouched[request.WindowSlot],
+                          reply.InWindow ? reply.BytesPerLine * reply.ImageHeight : 0, inPlace);
         if (Ledger)
             Ledger->Release(LedgerSlot); // the decoder's own copies are gone
         reply.Serial = request.Serial;

@@ -94,18 +94,25 @@ inline constexpr int MaxMessageBytes = 64 * 1024;
 // Each helper's pixel window: a memfd the program makes and keeps, sealed
 // against shrinking and growing, shared with the helper for its life. The
 // pixels of a decode that fit are decoded or copied into it instead of into
-// a memfd of their own: for the many small pictures of a folder, making,
-// filling, sealing and freeing a memfd per picture cost more than the copy.
-// The window has two slots, so that the helper decodes the next picture into
-// one while the program reads the last out of the other; the program sends a
-// request for a slot only once it has read what the slot held. The helper
-// may change the window at any time; the program only ever copies pixels out
-// of it, at the size the (checked) reply gives.
+// a memfd of their own: making, filling, sealing and freeing a memfd per
+// picture cost more than the copy (for a slide of 12 MB, about 11 ms of new
+// pages each time). The window has two slots, so that the helper decodes the
+// next picture into one while the program reads the last out of the other;
+// the program sends a request for a slot only once it has read what the slot
+// held. The helper may change the window at any time; the program only ever
+// copies pixels out of it, at the size the (checked) reply gives.
+//
+// A slot is large enough for a slide's picture as the reduced decode gives
+// it (a 12-megapixel photograph at half its size for a 1024 x 768 slide is
+// 12 MB, a 200-megapixel one at an eighth 12.5 MB) and for a 16-megapixel
+// picture whole; only the pages a picture touches take memory.
 inline constexpr int PixelWindowSlots = 2;
-inline constexpr qint64 PixelSlotBytes = qint64(1) << 20;
+inline constexpr qint64 PixelSlotBytes = qint64(64) << 20;
 inline constexpr qint64 PixelWindowBytes = PixelSlotBytes * PixelWindowSlots;
-// What a slot keeps of its memory between pictures; after a larger picture
-// the helper gives the rest back.
+// What a slot keeps of its memory between pictures whatever their sizes: a
+// slot keeps the pages its last picture used (the slides of a show are
+// alike in size, and kept pages need no making again), and gives back what
+// an earlier, larger one took beyond them and beyond this.
 inline constexpr qint64 PixelSlotKeptBytes = qint64(256) << 10;
 
 } // namespace Sandbox

@@ -177,9 +177,9 @@ TEST(SandboxProtocol, MalformedRepliesAreRefused)
         {"24-bit format", [](TReply &r) { r.Format = QImage::Format_RGB888; }},
         {"no height", [](TReply &r) { r.ImageHeight = 0; }},
         {"in the window, larger than it", [](TReply &r) {
-             r.Width = r.ImageWidth = 1024;
-             r.Height = r.ImageHeight = 257;
-             r.BytesPerLine = 4096;
+             r.Width = r.ImageWidth = 4096;
+             r.Height = r.ImageHeight = int(PixelSlotBytes / (4096 * 4)) + 1;
+             r.BytesPerLine = 4096 * 4;
              r.InWindow = true;
          }},
         {"in the window, no pixels", [](TReply &r) { r.ImageWidth = r.ImageHeight = 0; r.BytesPerLine = 0; r.InWindow = true; }},
@@ -321,19 +321,31 @@ TEST(SandboxHelper, MemoryBeyondTheLimitFailsLikeInProcessAndReplacesTheHelper)
 // Pictures that fit the helper's pixel window come through it, larger ones
 // in a memfd of their own, one after the other from the same helper, each
 // whole and right.
+// Pictures of a slide's size, smaller and larger ones, and one beyond a slot
+// of the window (sent in a memfd of its own), one after another through the
+// same slot: each comes back with its own pixels, never with those a kept
+// page held from the one before.
 TEST(SandboxHelper, PixelsThroughTheWindowAndBeyondIt)
 {
     TDecoderPool pool(1);
     ExpectGood(DecodeIn(pool, QStringLiteral("first.sbx-good")));
     EXPECT_TRUE(pool.LastHello().PixelWindow);
-    for (int round = 0; round < 3; ++round) {
+    const QSize sizes[] = {{2000, 1500}, {600, 500}, {2000, 1500}, {1024, 2000}, {4200, 4000}, {2000, 1500}, {3, 2}};
+    static_assert(4200LL * 4000 * 4 > PixelSlotBytes && 2000LL * 1500 * 4 < PixelSlotBytes);
+    int round = 0;
+    for (const QSize size : sizes) {
         ExpectGood(DecodeIn(pool, QStringLiteral("small.sbx-good")));
-        const char first = char(0x40 + round);
-        const TOutcome big = DecodeIn(pool, QStringLiteral("big.sbx-big"), QByteArray(2, first));
+        const char first = char(0x40 + round++);
+        const char header[] = {first, char(size.width() >> 8), char(size.width()), char(size.height() >> 8),
+                               char(size.height())};
+        const QByteArray bytes(header, sizeof header);
+        const TOutcome big = DecodeIn(pool, QStringLiteral("big.sbx-big"), bytes);
         ASSERT_TRUE(big.Ok) << big.ErrorType << ": " << big.Message.toStdString();
-        ASSERT_EQ(big.Picture.Image.size(), QSize(600, 500));
-        for (const QPoint p : {QPoint(0, 0), QPoint(599, 0), QPoint(300, 250), QPoint(0, 499), QPoint(599, 499)})
-            EXPECT_EQ(big.Picture.Image.pixel(p), qRgb(0x40 + round, p.x() & 0xff, p.y() & 0xff)) << p.x() << "," << p.y();
+        ASSERT_EQ(big.Picture.Image.size(), size);
+        const int w = size.width() - 1, h = size.height() - 1;
+        for (const QPoint p : {QPoint(0, 0), QPoint(w, 0), QPoint(w / 2, h / 2), QPoint(0, h), QPoint(w, h)})
+            EXPECT_EQ(big.Picture.Image.pixel(p), qRgb(uchar(first), p.x() & 0xff, p.y() & 0xff))
+                << size.width() << "x" << size.height() << " at " << p.x() << "," << p.y();
     }
     EXPECT_EQ(pool.HelpersStarted(), 1);
 }

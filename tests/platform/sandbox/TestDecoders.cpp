@@ -36,21 +36,24 @@ TDecoded Good(int fd, qint64, const QString &, QSize)
     return {image, 2, 1};
 }
 
-// A sound picture too large for the helper's pixel window (600 x 500, 1.2
-// MB), sent in a memfd of its own: red is the file's first byte, green and
-// blue the column and row.
+// A sound picture of the size its file gives: red is the file's first
+// byte, green and blue the column and row; then its width and height, two
+// bytes each, most significant first (600 x 500 when the file ends before).
 TDecoded Big(int fd, qint64, const QString &, QSize)
 {
-    unsigned char b = 0;
-    if (::pread(fd, &b, 1, 0) != 1)
+    unsigned char b[5] = {};
+    const ssize_t got = ::pread(fd, b, sizeof b, 0);
+    if (got < 1)
         throw std::runtime_error("short file");
-    QImage image(600, 500, QImage::Format_RGB32);
+    const bool sized = got == ssize_t(sizeof b);
+    const int width = sized ? b[1] << 8 | b[2] : 600, height = sized ? b[3] << 8 | b[4] : 500;
+    QImage image(width, height, QImage::Format_RGB32);
     for (int y = 0; y < image.height(); ++y) {
         auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x)
-            row[x] = qRgb(b, x & 0xff, y & 0xff);
+            row[x] = qRgb(b[0], x & 0xff, y & 0xff);
     }
-    return {image, 600, 500};
+    return {image, width, height};
 }
 
 // Each does its forbidden thing, then answers as a sound picture would when
