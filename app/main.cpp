@@ -4,6 +4,7 @@
 #include "platform/controls/Application.h"
 #include "platform/controls/FirstPaint.h"
 #include "platform/system/FileName.h"
+#include "platform/system/FontWarmUp.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,9 @@ int main(int argc, char *argv[])
     if (command.NoThumbnailCache)
         setenv("VORTANE_NO_THUMBNAIL_CACHE", "1", 1);
 
+    // The font configuration is read while the toolkit connects to the
+    // display; the main window's first text waits for it.
+    TFontWarmUp fonts;
     TApplication app(argc, argv);
     InitApplication();
 
