@@ -59,6 +59,17 @@ public:
     void LoadFromFile(const TPictureFile &, QSize) override {}
 };
 
+// The part of image inside rect (within it), sharing image's pixels instead
+// of copying them: read-only, so that a change to either copies it first.
+QImage SharedPart(const QImage &image, const QRect &rect)
+{
+    auto *owner = new QImage(image); // keeps the pixels as long as the part lives
+    const uchar *at = owner->constBits() + qint64(rect.top()) * owner->bytesPerLine()
+                      + qint64(rect.left()) * (owner->depth() / 8);
+    return QImage(at, rect.width(), rect.height(), owner->bytesPerLine(), owner->format(),
+                  [](void *p) { delete static_cast<QImage *>(p); }, owner);
+}
+
 } // namespace
 
 TDecodedSlide DecodeSlide(const QString &path, QSize slideSize, qreal ratio)
@@ -93,10 +104,9 @@ void ComposeDecodedSlide(TDecodedSlide &decoded, QSize slideSize, const QColor &
     if (decoded.Flattened.isNull() || target.isEmpty() || target.width() >= decoded.Flattened.width()
         || !QRect(QPoint(), decoded.Slide.size()).contains(target))
         return;
-    QImage shown = DevicePixelView(decoded.Slide).copy(target);
     ReleaseInBackground(decoded.Flattened);
     decoded.Flattened = QImage();
-    decoded.Picture.SetGraphic(std::make_unique<TShownPixels>(std::move(shown), full));
+    decoded.Picture.SetGraphic(std::make_unique<TShownPixels>(SharedPart(decoded.Slide, target), full));
 }
 
 TSlidesAhead::~TSlidesAhead()

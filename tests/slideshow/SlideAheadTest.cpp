@@ -1,6 +1,11 @@
 // The moves of the navigation keys and the slides made ahead for them.
 #include "slideshow/SlideAhead.h"
 
+#include "platform/graphics/DevicePixels.h"
+#include "slideshow/Slide.h"
+
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -35,6 +40,45 @@ TEST(SlideAhead, SlidesMadeAheadAreThoseTheKeysShow)
     };
     for (const Row &r : rows)
         EXPECT_EQ(ReachablePositions(r.position, r.count), r.made) << "position " << r.position << " of " << r.count;
+}
+
+// A picture shown smaller than it was decoded keeps, once its slide is made,
+// only the slide's pixels of it: the very pixels of the slide, not a copy,
+// at each density; the slide stays as composed.
+TEST(SlideAhead, APictureShownSmallerKeepsTheSlidesOwnPixels)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("wide.png"));
+    QImage picture(800, 400, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x & 0xff, y & 0xff, (x / 7 + y / 5) & 0xff));
+    ASSERT_TRUE(picture.save(path));
+    for (const qreal ratio : {1.0, 1.5, 2.0}) {
+        SCOPED_TRACE(ratio);
+        const QSize slideSize(200, 150);
+        TDecodedSlide decoded = DecodeSlide(path, slideSize, ratio);
+        ASSERT_FALSE(decoded.Error);
+        ComposeDecodedSlide(decoded, slideSize, Qt::blue, ratio);
+        QImage slide = decoded.Slide;
+        const QImage before = slide.copy();
+        const QRect target = DeviceRect(SlideRect(800, 400, 200, 150).ToRect(), ratio);
+        const TGraphic *kept = decoded.Picture.Graphic();
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->Width(), 800);
+        EXPECT_EQ(kept->Height(), 400);
+        const QImage &pixels = kept->Image();
+        ASSERT_EQ(pixels.size(), target.size());
+        EXPECT_EQ(pixels.convertToFormat(QImage::Format_RGB32), DevicePixelView(slide).copy(target));
+        const uchar *first = decoded.Slide.constBits();
+        EXPECT_GE(pixels.constBits(), first);
+        EXPECT_LT(pixels.constBits(), first + decoded.Slide.sizeInBytes());
+        // Written to, the picture's pixels are its own, and the slide stays.
+        QImage changed = kept->Image();
+        decoded.Picture = TPicture();
+        changed.fill(Qt::red);
+        EXPECT_EQ(decoded.Slide, before);
+    }
 }
 
 } // namespace
