@@ -2,10 +2,12 @@
 // transition step, for a folder of 12-megapixel JPEG pictures, with the
 // key's slide made ahead and without, with the decoders in the sandbox's
 // helpers and then inside the program; and the program's peak resident
-// memory.
+// memory, its helpers' peaks, and what the program and its helpers hold
+// together with each shared page counted once.
 //
 //   bench_slideshow [folder]     (default: bench/data/slideshow, generated if absent;
 //                                 at least 12 pictures: bench/data/grid of bench/grid.sh)
+//   bash bench/slideshow.sh      (the same, then on 200-megapixel pictures)
 #include "app/Pincipal.h"
 #include "app/Startup.h"
 #include "platform/controls/Application.h"
@@ -13,9 +15,11 @@
 #include "slideshow/Diapositives.h"
 #include "slideshow/ImageSlider.h"
 #include "platform/sandbox/ContainerRoute.h"
+#include "platform/sandbox/DecoderPool.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
@@ -149,6 +153,40 @@ long PeakResidentKiB()
     return usage.ru_maxrss;
 }
 
+// A figure in kB from a /proc file of that process ("VmHWM:" of status, "Pss:"
+// of smaps_rollup); 0 when it cannot be read.
+long ProcKiB(const QString &pid, const char *file, const QByteArray &field)
+{
+    QFile f(QStringLiteral("/proc/%1/%2").arg(pid, QLatin1String(file)));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// The sum of the running helpers' peak resident memory (each one's own peak,
+// so at least what they held at once; the libraries' pages they share are
+// counted in each).
+long HelpersPeakResidentKiB()
+{
+    long sum = 0;
+    for (const pid_t pid : Sandbox::TDecoderPool::Instance().HelperPids())
+        sum += ProcKiB(QString::number(pid), "status", "VmHWM:");
+    return sum;
+}
+
+// The program's and its helpers' proportional set size now: each shared page
+// counted once in all.
+long ProportionalKiB()
+{
+    long sum = ProcKiB(QStringLiteral("self"), "smaps_rollup", "Pss:");
+    for (const pid_t pid : Sandbox::TDecoderPool::Instance().HelperPids())
+        sum += ProcKiB(QString::number(pid), "smaps_rollup", "Pss:");
+    return sum;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -193,6 +231,8 @@ int main(int argc, char **argv)
     for (const TKey &key : Keys)
         sandboxed.push_back({Measure(*form, key, true, rounds), Measure(*form, key, false, rounds)});
     const long sandboxedPeak = PeakResidentKiB();
+    const long helpersPeak = HelpersPeakResidentKiB();
+    const long proportional = ProportionalKiB();
     int k = 0;
     for (const TKey &key : Keys) {
         std::vector<TFigures> row = sandboxed[k++];
@@ -207,8 +247,10 @@ int main(int argc, char **argv)
         std::printf("%-14s %-26s %-26s %-26s %-26s\n", key.name, cells[0], cells[1], cells[2], cells[3]);
         worstAhead = std::max({worstAhead, row[0].median, row[2].median});
     }
-    std::printf("program's peak resident memory: %.1f MiB sandboxed, %.1f MiB with the in-process runs\n",
-                sandboxedPeak / 1024.0, PeakResidentKiB() / 1024.0);
+    std::printf("program's peak resident memory: %.1f MiB sandboxed (its helpers' peaks: %.1f MiB in all; the"
+                " program and its helpers after the sandboxed runs, shared pages counted once: %.1f MiB), %.1f MiB"
+                " with the in-process runs\n",
+                sandboxedPeak / 1024.0, helpersPeak / 1024.0, proportional / 1024.0, PeakResidentKiB() / 1024.0);
 
     form->hide();
     form->WaitForPrefetch();
