@@ -104,6 +104,9 @@ searched() { # target
     for k in $(kinds "$1"); do
       find tests/fixtures/graphics/regressions -type f -iname "*.$k"
     done
+    # A whole Photo CD is 788 KB, too large to keep twice: the sample is the
+    # full decode's seed.
+    [ "$1" = pcd ] && find samples -type f -iname '*.pcd'
   } | sort
 }
 # The longest input a search makes: room for the largest seed and a few
