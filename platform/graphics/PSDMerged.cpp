@@ -223,38 +223,37 @@ QImage ReadPsdMerged(const TPictureFile &file, const TPsdLayout &layout)
     const int compression = int(Be16(c));
     if (compression != 0 && compression != 1)
         Fail("unsupported compression");
-    // Where each plane's rows start, and how many bytes each takes.
-    std::vector<qint64> rowAt(size_t(planes * height)), rowSize(size_t(planes * height), rowBytes);
-    const qint64 start = layout.DataAt + 2;
-    if (compression == 0) {
-        if (start + planes * height * rowBytes > file.Size)
-            Fail("unexpected end of file");
-        for (qint64 r = 0; r < planes * height; ++r)
-            rowAt[size_t(r)] = start + r * rowBytes;
-    } else {
-        // The table of row lengths covers every channel of the file; only
-        // those of the planes read are read.
-        const int entry = wide ? 4 : 2;
-        const qint64 table = qint64(layout.Channels) * height * entry;
-        if (start + table > file.Size)
-            Fail("unexpected end of file");
-        std::vector<uchar> counts(size_t(planes * height * entry));
-        ReadAll(file, start, counts.data(), qint64(counts.size()));
-        qint64 at = start + table;
-        for (qint64 r = 0; r < planes * height; ++r) {
-            const uchar *p = counts.data() + r * entry;
-            rowAt[size_t(r)] = at;
-            rowSize[size_t(r)] = wide ? qint64(Be32(p)) : qint64(Be16(p));
-            at += rowSize[size_t(r)];
-            if (at > file.Size)
-                Fail("unexpected end of file");
-        }
-        // PackBits makes at most 64 bytes of each.
-        if (!DataCanHold(width * height * planes * bytes, at - start - table, 64.0))
-            throw EInvalidGraphic(TooLittleDataText(width, height, at - start - table));
+    // The planes' rows follow one another, plane by plane. Packed, they are
+    // preceded by the table of their lengths, which covers every channel of
+    // the file; only those of the planes read are read (a copy of bytes of
+    // the file, so no larger than it).
+    const qint64 rows = planes * height;
+    const int entry = wide ? 4 : 2;
+    const qint64 table = compression == 1 ? qint64(layout.Channels) * height * entry : 0;
+    const qint64 start = layout.DataAt + 2 + table;
+    std::vector<uchar> counts;
+    const auto rowSize = [&](qint64 r) -> qint64 {
+        if (compression == 0)
+            return rowBytes;
+        const uchar *p = counts.data() + r * entry;
+        return wide ? qint64(Be32(p)) : qint64(Be16(p));
+    };
+    if (start > file.Size)
+        Fail("unexpected end of file");
+    if (compression == 1) {
+        counts.resize(size_t(rows * entry));
+        ReadAll(file, layout.DataAt + 2, counts.data(), qint64(counts.size()));
     }
+    qint64 coded = compression == 0 ? rows * rowBytes : 0;
+    for (qint64 r = 0; compression == 1 && r < rows && coded <= file.Size; ++r)
+        coded += rowSize(r);
+    if (start + coded > file.Size)
+        Fail("unexpected end of file");
+    // PackBits makes at most 64 bytes of each.
+    if (compression == 1 && !DataCanHold(width * height * planes * bytes, coded, 64.0))
+        throw EInvalidGraphic(TooLittleDataText(width, height, coded));
 
-    BeforeWholePicture(PictureBytes(width, height, planes * bytes + 4 + (colours == 3 ? 3 * bytes : 0)));
+    BeforeWholePicture(PictureBytes(width, height, planes * bytes + 4));
     std::vector<std::vector<uchar>> plane;
     try {
         plane.assign(size_t(planes), std::vector<uchar>(size_t(width * height * bytes)));
@@ -263,24 +262,23 @@ QImage ReadPsdMerged(const TPictureFile &file, const TPsdLayout &layout)
     }
     {
         TFileReader reader(file);
-        std::vector<uchar> coded;
-        for (int p = 0; p < planes; ++p)
-            for (qint64 y = 0; y < height; ++y) {
-                const size_t r = size_t(p * height + y);
-                uchar *out = plane[size_t(p)].data() + y * rowBytes;
-                if (!reader.Seek(rowAt[r]))
+        if (!reader.Seek(start))
+            Fail("unexpected end of file");
+        std::vector<uchar> row;
+        for (qint64 r = 0; r < rows; ++r) {
+            uchar *out = plane[size_t(r / height)].data() + (r % height) * rowBytes;
+            const qint64 n = rowSize(r);
+            if (compression == 0) {
+                if (reader.Read(out, n) != n)
                     Fail("unexpected end of file");
-                if (compression == 0) {
-                    if (reader.Read(out, rowBytes) != rowBytes)
-                        Fail("unexpected end of file");
-                    continue;
-                }
-                coded.resize(size_t(rowSize[r]));
-                if (reader.Read(coded.data(), rowSize[r]) != rowSize[r])
-                    Fail("unexpected end of file");
-                if (!UnpackBits(coded.data(), qsizetype(coded.size()), out, qsizetype(rowBytes)))
-                    Fail("damaged pixel data");
+                continue;
             }
+            row.resize(size_t(n));
+            if (reader.Read(row.data(), n) != n)
+                Fail("unexpected end of file");
+            if (!UnpackBits(row.data(), qsizetype(n), out, qsizetype(rowBytes)))
+                Fail("damaged pixel data");
+        }
     }
 
     QImage pixels = NewDecodedPicture(int(width), int(height), QImage::Format_ARGB32);
