@@ -79,6 +79,8 @@ cmsUInt32Number InputFormat(TColourLayout layout)
         return TYPE_CMYK_8_REV;
     case TColourLayout::Cmyk16:
         return TYPE_CMYK_16;
+    case TColourLayout::LabDouble:
+        return TYPE_Lab_DBL;
     }
     return 0;
 }
@@ -90,6 +92,8 @@ cmsColorSpaceSignature SpaceOf(TColourLayout layout)
         return cmsSigRgbData;
     case TColourLayout::GreyInRgb:
         return cmsSigGrayData;
+    case TColourLayout::LabDouble:
+        return cmsSigLabData;
     default:
         return cmsSigCmykData;
     }
@@ -104,8 +108,10 @@ TColourConversionPtr Build(cmsHPROFILE profile, TColourLayout layout, bool toPro
         return nullptr;
     TColourConversionPtr made;
     const cmsProfileClassSignature kind = cmsGetDeviceClass(profile);
+    // lcms2's own Lab profile is an abstract one.
     const bool usable = kind == cmsSigInputClass || kind == cmsSigDisplayClass || kind == cmsSigOutputClass
-                        || kind == cmsSigColorSpaceClass;
+                        || kind == cmsSigColorSpaceClass
+                        || (kind == cmsSigAbstractClass && layout == TColourLayout::LabDouble);
     if (usable && cmsGetColorSpace(profile) == SpaceOf(layout)) {
         cmsUInt32Number intent = cmsGetHeaderRenderingIntent(profile);
         if (intent > INTENT_ABSOLUTE_COLORIMETRIC)
@@ -235,6 +241,11 @@ TColourConversionPtr AdobeRGBConversion(TColourLayout layout)
     // Adobe RGB (1998): D65 white, gamma 563/256.
     static constexpr TPrimaries adobe{0.3127, 0.3290, 0.64, 0.33, 0.21, 0.71, 0.15, 0.06};
     return ConversionFromPrimaries(adobe, 563.0 / 256.0, layout);
+}
+
+TColourConversionPtr LabConversion()
+{
+    return Find(QByteArrayLiteral("lab-d50"), [] { return cmsCreateLab4Profile(nullptr); }, TColourLayout::LabDouble);
 }
 
 QByteArray IccFromPrimaries(const TPrimaries &primaries, double gamma)

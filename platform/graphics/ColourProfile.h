@@ -26,6 +26,7 @@ enum class TColourLayout
     Cmyk8,        // 4 bytes a pixel, 0 = no ink
     Cmyk8Inverted,// 4 bytes a pixel, 255 = no ink (Adobe's JPEG files)
     Cmyk16,       // 4 native 16-bit samples a pixel, 0 = no ink
+    LabDouble,    // 3 doubles a pixel: L* (0 to 100), a*, b*
 };
 
 class TColourConversion;
@@ -58,6 +59,10 @@ TColourConversionPtr ConversionFromPrimaries(const TPrimaries &primaries, double
 // with no profile means by EXIF's interoperability index "R03".
 TColourConversionPtr AdobeRGBConversion(TColourLayout layout);
 
+// CIE L*a*b* relative to D50 (lcms2's own Lab profile), for pixels of the
+// LabDouble layout.
+TColourConversionPtr LabConversion();
+
 // The ICC profile (bytes) of a colour space described as above, for tests
 // and tools; empty when it cannot be made.
 QByteArray IccFromPrimaries(const TPrimaries &primaries, double gamma);
@@ -66,7 +71,7 @@ QByteArray IccFromPrimaries(const TPrimaries &primaries, double gamma);
 // in place, alpha kept. A null conversion, or one of a CMYK layout, leaves
 // them as they are.
 void ConvertPixels(const TColourConversion *conversion, QImage &image);
-// Converts `count` pixels of a CMYK layout into opaque 32-bit pixels.
+// Converts `count` pixels of a CMYK or Lab layout into opaque 32-bit pixels.
 void ConvertRow(const TColourConversion &conversion, const void *in, QRgb *out, int count);
 
 // How many distinct conversions have been built in this process (tests).
