@@ -1,0 +1,97 @@
+// The frame is given to Qt's reader as a GIF of its own: a logical screen of
+// the frame's size and a grey palette whose entry i is i, so that each pixel
+// it gives is its index. Qt fills the screen before the frame is drawn and
+// keeps a frame whose codes end early, so the frame is read twice, the
+// second time with the palette turned over (entry i is 255 - i) and another
+// background: a pixel the codes gave is opaque, and its two readings add up
+// to 255; one they did not give is the fill, which fails that in one of the
+// two readings.
+#include "platform/graphics/GifWideCodes.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+
+namespace GifWideCodes {
+
+namespace {
+
+QByteArray OwnGif(const QByteArray &codes, int width, int height, bool interlaced, bool turned)
+{
+    QByteArray gif("GIF89a");
+    const auto word = [&gif](int v) {
+        gif.append(char(v & 0xff));
+        gif.append(char((v >> 8) & 0xff));
+    };
+    word(width);
+    word(height);
+    gif.append(char(0xf7)); // a global palette of 256 entries
+    gif.append(char(turned ? 1 : 0)); // the background's index
+    gif.append('\0');
+    for (int i = 0; i < 256; ++i) {
+        const char v = char(turned ? 255 - i : i);
+        gif.append(v).append(v).append(v);
+    }
+    gif.append(',');
+    word(0);
+    word(0);
+    word(width);
+    word(height);
+    gif.append(char(interlaced ? 0x40 : 0));
+    gif.append(codes);
+    gif.append(';');
+    return gif;
+}
+
+QImage Read(const QByteArray &gif)
+{
+    QByteArray bytes = gif;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return QImage();
+    QImageReader reader(&buffer, "gif");
+    reader.setDecideFormatFromContent(false);
+    QImage image;
+    if (!reader.read(&image))
+        return QImage();
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+bool Wide(int codeSize)
+{
+    return codeSize >= 9 && codeSize <= 11;
+}
+
+bool ReadIndices(const QByteArray &codes, int width, int height, bool interlaced, std::vector<uint8_t> *indices)
+{
+    if (codes.isEmpty() || !Wide(uchar(codes[0])) || width <= 0 || height <= 0)
+        return false;
+    const QImage straight = Read(OwnGif(codes, width, height, interlaced, false));
+    const QImage turned = Read(OwnGif(codes, width, height, interlaced, true));
+    if (straight.size() != QSize(width, height) || turned.size() != straight.size())
+        return false;
+    std::vector<uint8_t> out(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y) {
+        const QRgb *a = reinterpret_cast<const QRgb *>(straight.constScanLine(y));
+        const QRgb *b = reinterpret_cast<const QRgb *>(turned.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            if (qAlpha(a[x]) != 255 || qAlpha(b[x]) != 255 || qRed(a[x]) + qRed(b[x]) != 255)
+                return false;
+            out[size_t(y) * size_t(width) + size_t(x)] = uint8_t(qRed(a[x]));
+        }
+    }
+    *indices = std::move(out);
+    return true;
+}
+
+bool Prepare()
+{
+    // A 1 x 1 frame: clear code, pixel 0, end code, at 12 bits each.
+    const QByteArray codes("\x0b\x05\x00\x08\x00\x01\x08\x00", 8);
+    std::vector<uint8_t> indices;
+    return ReadIndices(codes, 1, 1, false, &indices) && indices == std::vector<uint8_t>{0};
+}
+
+} // namespace GifWideCodes
