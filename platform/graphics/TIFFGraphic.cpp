@@ -8,6 +8,7 @@
 
 #include "platform/graphics/ColourProfile.h"
 #include "platform/graphics/DecodeSupport.h"
+#include "platform/graphics/RowReduce.h"
 #include "platform/graphics/WholePictureGate.h"
 
 #include "platform/system/FileName.h"
@@ -467,9 +468,70 @@ bool DataPlausible(TIFF *tif, uint32_t width, uint32_t height, qint64 fileSize, 
     return DataCanHold(pixels, *coded, bytesPerByte / pixelBytes);
 }
 
+// libtiff's 0xAABBGGRR pixels (alpha premultiplied) as QImage's.
+void ToQImageOrder(uint32_t *pixels, qint64 count)
+{
+    for (qint64 i = 0; i < count; ++i) {
+        const uint32_t p = pixels[i];
+        pixels[i] = (p & 0xff00ff00u) | ((p & 0xffu) << 16) | ((p >> 16) & 0xffu);
+    }
+}
+
+// The picture through libtiff's RGBA interface (begun on the file; ended
+// here), rows as stored, 32-bit. Meant to be shown at `reduced`
+// (RowReductionSize), a picture in several strips, or in tiles, is reduced
+// as it is read, a strip or a row of tiles at a time, so that it never lies
+// whole in memory; one of a single strip is read whole (and reduced after,
+// by the picture container).
+QImage ReadRgba(TIFFRGBAImage &rgba, uint32_t width, uint32_t height, QSize reduced, const Messages &messages)
+{
+    struct End
+    {
+        TIFFRGBAImage &rgba;
+        ~End() { TIFFRGBAImageEnd(&rgba); }
+    } end{rgba};
+    TIFF *tif = rgba.tif;
+    uint32_t band = height;
+    if (TIFFIsTiled(tif))
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &band);
+    else
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &band);
+    const bool reduces = reduced != QSize(int(width), int(height));
+    if (!reduces || band == 0 || band >= height) {
+        BeforeWholePicture(PictureBytes(width, height, 4));
+        QImage image(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull())
+            Fail(QStringLiteral("Out of memory reading a TIFF picture."));
+        // One uint32 a pixel, rows contiguous (a 32-bit QImage has no padding).
+        auto *raster = reinterpret_cast<uint32_t *>(image.bits());
+        if (!TIFFRGBAImageGet(&rgba, raster, width, height) || messages.failed)
+            FailReading(messages);
+        ToQImageOrder(raster, qint64(width) * height);
+        return image; // reduced by the picture container, as other whole reads
+    }
+    TRowReducer reducer(int(width), int(height), reduced, rgba.alpha != 0, true);
+    std::vector<uint32_t> rows;
+    if (!reducer.Valid())
+        Fail(QStringLiteral("Out of memory reading a TIFF picture."));
+    rows.resize(size_t(width) * band);
+    for (uint32_t top = 0; top < height; top += band) {
+        const uint32_t n = std::min(band, height - top);
+        rgba.row_offset = int(top);
+        rgba.col_offset = 0;
+        if (!TIFFRGBAImageGet(&rgba, rows.data(), width, n) || messages.failed)
+            FailReading(messages);
+        ToQImageOrder(rows.data(), qint64(width) * n);
+        for (uint32_t r = 0; r < n; ++r) {
+            std::memcpy(reducer.Row(), &rows[size_t(r) * width], size_t(width) * 4);
+            reducer.Push();
+        }
+    }
+    return reducer.Take();
+}
+
 } // namespace
 
-void TTIFFGraphic::LoadFromFile(const TPictureFile &file, QSize)
+void TTIFFGraphic::LoadFromFile(const TPictureFile &file, QSize shownWithin)
 {
     Messages messages;
     Handle h;
@@ -502,7 +564,6 @@ void TTIFFGraphic::LoadFromFile(const TPictureFile &file, QSize)
     if (!DataPlausible(tif, width, height, file.Size, &coded))
         Fail(WithReason("Invalid TIFF file", TooLittleDataText(width, height, coded).toLatin1().constData()));
 
-    BeforeWholePicture(PictureBytes(width, height, 4));
     // The colours' profile: CMYK pictures that have one are read here, as
     // inks, and go through it; the others are converted once decoded.
     const QByteArrayView icc = IccProfile(tif);
@@ -514,6 +575,16 @@ void TTIFFGraphic::LoadFromFile(const TPictureFile &file, QSize)
         if (RgbaLayout(tif, &layout))
             rgbaConversion = ConversionFromIcc(icc, layout);
     }
+    bool held = false; // the picture's bytes told the gate
+    const auto holdWhole = [&] {
+        if (!held)
+            BeforeWholePicture(PictureBytes(width, height, 4));
+        held = true;
+    };
+    uint16_t photometric = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    if (cmyk8 || photometric == PHOTOMETRIC_CIELAB)
+        holdWhole();
     QImage own = cmyk8 ? ReadCmyk(tif, width, height, messages, cmyk8.get(), cmyk16.get()) : QImage();
     if (own.isNull()) {
         // Lab through the file's own Lab profile where it has one.
@@ -530,6 +601,7 @@ void TTIFFGraphic::LoadFromFile(const TPictureFile &file, QSize)
         // libtiff's RGBA interface takes CMYK at 8 bits only, and grey at 1,
         // 2, 4, 8 and 16 bits; 16-bit CMYK and grey of other depths are
         // read here.
+        holdWhole();
         if (own.isNull())
             own = ReadCmyk(tif, width, height, messages, nullptr, cmyk16.get());
         if (own.isNull()) {
@@ -547,25 +619,12 @@ void TTIFFGraphic::LoadFromFile(const TPictureFile &file, QSize)
     // picture is turned upright below (libtiff itself only flips).
     const int orientation = rgba.orientation;
     rgba.req_orientation = rgba.orientation;
-
-    QImage image(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) {
-        TIFFRGBAImageEnd(&rgba);
-        Fail(QStringLiteral("Out of memory reading a TIFF picture."));
-    }
-    // The pixels come packed as 0xAABBGGRR with alpha premultiplied, one
-    // uint32 per pixel, rows contiguous (a 32-bit QImage has no padding).
-    auto *raster = reinterpret_cast<uint32_t *>(image.bits());
-    const int ok = TIFFRGBAImageGet(&rgba, raster, width, height);
-    TIFFRGBAImageEnd(&rgba);
-    if (!ok || messages.failed)
-        Fail(messages.first[0] ? WithReason("Invalid TIFF file", messages.first) : QStringLiteral("Invalid TIFF file."));
-    const qint64 count = qint64(width) * height;
-    for (qint64 i = 0; i < count; ++i) {
-        const uint32_t p = raster[i];
-        raster[i] = (p & 0xff00ff00u) | ((p & 0xffu) << 16) | ((p >> 16) & 0xffu);
-    }
+    const QSize stored{int(width), int(height)};
+    const QSize reduced = RowReductionSize(
+        stored, OrientationSwapsSides(orientation) ? shownWithin.transposed() : shownWithin);
+    QImage image = ReadRgba(rgba, width, height, reduced, messages);
     QImage pixels = FinishPixels(Upright(std::move(image), orientation));
     ConvertPixels(rgbaConversion.get(), pixels);
-    SetImage(std::move(pixels));
+    const QSize full = UprightSize(stored, orientation);
+    SetImage(std::move(pixels), full.width(), full.height());
 }
