@@ -1,11 +1,13 @@
 // The frame is given to Qt's reader as a GIF of its own: a logical screen of
 // the frame's size and a grey palette whose entry i is i, so that each pixel
-// it gives is its index. Qt fills the screen before the frame is drawn and
-// keeps a frame whose codes end early, so the frame is read twice, the
-// second time with the palette turned over (entry i is 255 - i) and another
-// background: a pixel the codes gave is opaque, and its two readings add up
-// to 255; one they did not give is the fill, which fails that in one of the
-// two readings.
+// it gives is its index. Qt fills the screen before the frame is drawn,
+// keeps a frame whose codes end early, and copies the rows of an interlaced
+// frame's early passes into the rows not read yet (unless the frame has a
+// transparent colour). So the frame is read twice, the second time with the
+// palette turned over (entry i is 255 - i), each time with a transparent
+// colour (0, then 1) that is also the background: a pixel the codes gave is
+// opaque in at least one reading, and tells the same index in each opaque
+// one; one they did not give is transparent in both.
 #include "platform/graphics/GifWideCodes.h"
 
 #include <QBuffer>
@@ -26,12 +28,14 @@ QByteArray OwnGif(const QByteArray &codes, int width, int height, bool interlace
     word(width);
     word(height);
     gif.append(char(0xf7)); // a global palette of 256 entries
-    gif.append(char(turned ? 1 : 0)); // the background's index
+    const char transparent = char(turned ? 1 : 0);
+    gif.append(transparent); // the background's index
     gif.append('\0');
     for (int i = 0; i < 256; ++i) {
         const char v = char(turned ? 255 - i : i);
         gif.append(v).append(v).append(v);
     }
+    gif.append("\x21\xf9\x04\x01\x00\x00", 6).append(transparent).append('\0');
     gif.append(',');
     word(0);
     word(0);
@@ -77,9 +81,12 @@ bool ReadIndices(const QByteArray &codes, int width, int height, bool interlaced
         const QRgb *a = reinterpret_cast<const QRgb *>(straight.constScanLine(y));
         const QRgb *b = reinterpret_cast<const QRgb *>(turned.constScanLine(y));
         for (int x = 0; x < width; ++x) {
-            if (qAlpha(a[x]) != 255 || qAlpha(b[x]) != 255 || qRed(a[x]) + qRed(b[x]) != 255)
+            const bool seenA = qAlpha(a[x]) == 255, seenB = qAlpha(b[x]) == 255;
+            const int index = seenA ? qRed(a[x]) : 255 - qRed(b[x]);
+            if ((!seenA && !seenB) || (!seenA && index != 0) || (!seenB && index != 1)
+                || (seenA && seenB && qRed(a[x]) + qRed(b[x]) != 255))
                 return false;
-            out[size_t(y) * size_t(width) + size_t(x)] = uint8_t(qRed(a[x]));
+            out[size_t(y) * size_t(width) + size_t(x)] = uint8_t(index);
         }
     }
     *indices = std::move(out);

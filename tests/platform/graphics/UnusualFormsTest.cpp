@@ -218,7 +218,7 @@ QString GifFixture(const char *name)
 
 } // namespace
 
-// LZW codes that start at 12 bits (giflib takes at most 9): the frame was
+// LZW codes that start at 12 bits (giflib's start at 9 at most): the frame was
 // refused as if the file ended. Plain and interlaced frames decode whole; a
 // frame whose codes end early, or whose data the file cuts, stays an error.
 TEST(GifWideCodes, WholeFramesDecodeAndCutOnesFail)
@@ -230,7 +230,8 @@ TEST(GifWideCodes, WholeFramesDecodeAndCutOnesFail)
             return qRgb(i, 7 * i % 256, 255 - i);
         });
     }
-    EXPECT_EQ(LoadError(GifFixture("wide-codes-short.gif")), "Premature end of GIF data");
+    for (const char *name : {"wide-codes-short.gif", "wide-codes-interlaced-short.gif"})
+        EXPECT_EQ(LoadError(GifFixture(name)), "Premature end of GIF data") << name;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QFile whole(GifFixture("wide-codes.gif"));
