@@ -5,9 +5,9 @@
 // frame's early passes into the rows not read yet (unless the frame has a
 // transparent colour). So the frame is read twice, the second time with the
 // palette turned over (entry i is 255 - i), each time with a transparent
-// colour (0, then 1) that is also the background: a pixel the codes gave is
-// opaque in at least one reading, and tells the same index in each opaque
-// one; one they did not give is transparent in both.
+// colour (0, then 1) that is also the background: a pixel the codes gave
+// tells the same index in both readings; one they did not give is
+// transparent in both, which tells 0 and then 1.
 #include "platform/graphics/GifWideCodes.h"
 
 #include <QBuffer>
@@ -72,21 +72,31 @@ bool ReadIndices(const QByteArray &codes, int width, int height, bool interlaced
 {
     if (codes.isEmpty() || !Wide(uchar(codes[0])) || width <= 0 || height <= 0)
         return false;
-    const QImage straight = Read(OwnGif(codes, width, height, interlaced, false));
+    const size_t count = size_t(width) * size_t(height);
+    std::vector<uint8_t> out(count); // one reading at a time in memory
+    {
+        const QImage straight = Read(OwnGif(codes, width, height, interlaced, false));
+        if (straight.size() != QSize(width, height))
+            return false;
+        for (int y = 0; y < height; ++y) {
+            const QRgb *p = reinterpret_cast<const QRgb *>(straight.constScanLine(y));
+            for (int x = 0; x < width; ++x) {
+                // Transparent here: colour 0.
+                out[size_t(y) * size_t(width) + size_t(x)] = qAlpha(p[x]) == 255 ? uint8_t(qRed(p[x])) : 0;
+            }
+        }
+    }
     const QImage turned = Read(OwnGif(codes, width, height, interlaced, true));
-    if (straight.size() != QSize(width, height) || turned.size() != straight.size())
+    if (turned.size() != QSize(width, height))
         return false;
-    std::vector<uint8_t> out(size_t(width) * size_t(height));
     for (int y = 0; y < height; ++y) {
-        const QRgb *a = reinterpret_cast<const QRgb *>(straight.constScanLine(y));
-        const QRgb *b = reinterpret_cast<const QRgb *>(turned.constScanLine(y));
+        const QRgb *p = reinterpret_cast<const QRgb *>(turned.constScanLine(y));
         for (int x = 0; x < width; ++x) {
-            const bool seenA = qAlpha(a[x]) == 255, seenB = qAlpha(b[x]) == 255;
-            const int index = seenA ? qRed(a[x]) : 255 - qRed(b[x]);
-            if ((!seenA && !seenB) || (!seenA && index != 0) || (!seenB && index != 1)
-                || (seenA && seenB && qRed(a[x]) + qRed(b[x]) != 255))
+            // Transparent here: colour 1. A pixel the codes did not give is
+            // transparent in both readings: 0, then 1.
+            const int index = qAlpha(p[x]) == 255 ? 255 - qRed(p[x]) : 1;
+            if (index != out[size_t(y) * size_t(width) + size_t(x)])
                 return false;
-            out[size_t(y) * size_t(width) + size_t(x)] = uint8_t(index);
         }
     }
     *indices = std::move(out);
