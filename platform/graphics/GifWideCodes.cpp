@@ -68,37 +68,42 @@ bool Wide(int codeSize)
     return codeSize >= 9 && codeSize <= 11;
 }
 
+// f(pixel, its place in the frame) for each pixel of a reading, while f
+// gives true; false when it stopped.
+template <class F>
+bool EachPixel(const QImage &reading, F f)
+{
+    for (int y = 0; y < reading.height(); ++y) {
+        const QRgb *p = reinterpret_cast<const QRgb *>(reading.constScanLine(y));
+        for (int x = 0; x < reading.width(); ++x)
+            if (!f(p[x], size_t(y) * size_t(reading.width()) + size_t(x)))
+                return false;
+    }
+    return true;
+}
+
 bool ReadIndices(const QByteArray &codes, int width, int height, bool interlaced, std::vector<uint8_t> *indices)
 {
     if (codes.isEmpty() || !Wide(uchar(codes[0])) || width <= 0 || height <= 0)
         return false;
-    const size_t count = size_t(width) * size_t(height);
-    std::vector<uint8_t> out(count); // one reading at a time in memory
+    std::vector<uint8_t> out(size_t(width) * size_t(height)); // one reading at a time in memory
     {
         const QImage straight = Read(OwnGif(codes, width, height, interlaced, false));
         if (straight.size() != QSize(width, height))
             return false;
-        for (int y = 0; y < height; ++y) {
-            const QRgb *p = reinterpret_cast<const QRgb *>(straight.constScanLine(y));
-            for (int x = 0; x < width; ++x) {
-                // Transparent here: colour 0.
-                out[size_t(y) * size_t(width) + size_t(x)] = qAlpha(p[x]) == 255 ? uint8_t(qRed(p[x])) : 0;
-            }
-        }
+        // Transparent here: colour 0.
+        EachPixel(straight, [&](QRgb p, size_t i) {
+            out[i] = qAlpha(p) == 255 ? uint8_t(qRed(p)) : 0;
+            return true;
+        });
     }
     const QImage turned = Read(OwnGif(codes, width, height, interlaced, true));
-    if (turned.size() != QSize(width, height))
+    // Transparent here: colour 1. A pixel the codes did not give is
+    // transparent in both readings: 0, then 1.
+    if (turned.size() != QSize(width, height) || !EachPixel(turned, [&](QRgb p, size_t i) {
+            return (qAlpha(p) == 255 ? 255 - qRed(p) : 1) == out[i];
+        }))
         return false;
-    for (int y = 0; y < height; ++y) {
-        const QRgb *p = reinterpret_cast<const QRgb *>(turned.constScanLine(y));
-        for (int x = 0; x < width; ++x) {
-            // Transparent here: colour 1. A pixel the codes did not give is
-            // transparent in both readings: 0, then 1.
-            const int index = qAlpha(p[x]) == 255 ? 255 - qRed(p[x]) : 1;
-            if (index != out[size_t(y) * size_t(width) + size_t(x)])
-                return false;
-        }
-    }
     *indices = std::move(out);
     return true;
 }
