@@ -3,10 +3,12 @@
 // the slideshow's copy and print load pictures) or reduced (as the grid
 // does), as its last byte says: one load an input, and a mutation of that
 // byte takes an input from one way to the other. Built with
-// FUZZ_REDUCED_ONLY, only reduced: for the Photo CD, whose base picture lies
+// FUZZ_REDUCED_ONLY, only reduced and in the file's own colours: for the
+// Photo CD's headers, whose base picture lies
 // 192 KB into the file and costs a decode of 11 MB of planes, while a cell's
 // picture is read from the first 45 KB.
 #include "platform/graphics/Graphics.h"
+#include "platform/graphics/PCDGraphic.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -64,6 +66,16 @@ void Load(const QString &path, QSize within)
 }
 
 } // namespace
+
+#ifdef FUZZ_REDUCED_ONLY
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    // The headers' target: the colour conversion's fixed cost stays out of
+    // every input (see TPCDGraphic).
+    TPCDGraphic::KeepPhotoYccForFuzzing = true;
+    return 0;
+}
+#endif
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

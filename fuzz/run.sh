@@ -27,6 +27,8 @@
 #   FUZZ_WORK=dir     where corpora, logs and crashes go ($FUZZ_BUILD/runs)
 #   FUZZ_RUNS=n       inputs of the check's search per target (see below)
 #   FUZZ_JOBS=n       a campaign's jobs per target (cores / targets, at least 1)
+#   FUZZ_TIMEOUT=s    a campaign's time limit for one input (2 s); more where
+#                     the campaign's jobs outnumber the cores
 set -uo pipefail
 cd "$(dirname "$0")/.."
 campaign=0 hours=0
@@ -63,7 +65,7 @@ export MAGICK_THREAD_LIMIT=1 OMP_NUM_THREADS=1
 # may have to wait for a helper to start (about a second under the
 # sanitizers, on a busy machine), and a helper that hangs is stopped at its
 # own time limit of 10 s, which the target counts as a fault.
-timeout=2
+timeout=${FUZZ_TIMEOUT:-2}
 [ $campaign = 1 ] || timeout=20
 limits() { # target
   local t=$timeout
@@ -102,6 +104,9 @@ searched() { # target
     for k in $(kinds "$1"); do
       find tests/fixtures/graphics/regressions -type f -iname "*.$k"
     done
+    # A whole Photo CD is 788 KB, too large to keep twice: the sample is the
+    # full decode's seed.
+    [ "$1" = pcd ] && find samples -type f -iname '*.pcd'
   } | sort
 }
 # The longest input a search makes: room for the largest seed and a few

@@ -101,6 +101,9 @@ struct BlockSource
     std::unique_ptr<JOCTET[]> buffer;
     size_t bufferSize = 0;
     bool startOfFile = true;
+    // Past the end, libjpeg asks again and again on a damaged stream (two
+    // bytes of end marker each time): the file is not read again.
+    bool atEnd = false;
 };
 
 constexpr size_t SourceBlockBytes = size_t(64) << 10;
@@ -113,10 +116,13 @@ void InitSource(j_decompress_ptr cinfo)
 boolean FillInputBuffer(j_decompress_ptr cinfo)
 {
     auto *src = reinterpret_cast<BlockSource *>(cinfo->src);
-    ssize_t got;
-    do
+    ssize_t got = 0;
+    while (!src->atEnd) {
         got = ::pread(src->fd, src->buffer.get(), src->bufferSize, off_t(src->offset));
-    while (got < 0 && errno == EINTR);
+        if (got >= 0 || errno != EINTR)
+            break;
+    }
+    src->atEnd = got <= 0;
     // A read error ends the data, as it does for the stdio source.
     size_t n = got > 0 ? size_t(got) : 0;
     src->offset += qint64(n);

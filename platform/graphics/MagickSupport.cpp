@@ -176,25 +176,29 @@ QImage ReadWithMagick(const TPictureFile &file, const MagickRequest &request)
         s.info->number_scenes = 1;
     }
 
-    // The header alone first.
-    s.info->ping = MagickTrue;
-    s.image = ReadImage(s.info, s.exception);
-    if (!s.image || s.exception->severity >= ErrorException)
-        Fail(request, Reason(s.exception));
-    {
-        const Image *first = GetFirstImageInList(s.image);
-        if (!SizeAllowed(qint64(first->columns), qint64(first->rows))) {
-            if (first->columns == 0 || first->rows == 0)
-                Fail(request, QStringLiteral("empty picture"));
-            throw EInvalidGraphic(TooLargeText(qint64(first->columns), qint64(first->rows)));
-        }
+    if (request.mostPixels > 0) {
         // MagickCore's pixels at 16 bits a channel, and the program's copy.
-        BeforeWholePicture(PictureBytes(qint64(first->columns), qint64(first->rows), 8 + 4));
+        BeforeWholePicture(request.mostPixels * (8 + 4));
+    } else {
+        // The header alone first.
+        s.info->ping = MagickTrue;
+        s.image = ReadImage(s.info, s.exception);
+        if (!s.image || s.exception->severity >= ErrorException)
+            Fail(request, Reason(s.exception));
+        {
+            const Image *first = GetFirstImageInList(s.image);
+            if (!SizeAllowed(qint64(first->columns), qint64(first->rows))) {
+                if (first->columns == 0 || first->rows == 0)
+                    Fail(request, QStringLiteral("empty picture"));
+                throw EInvalidGraphic(TooLargeText(qint64(first->columns), qint64(first->rows)));
+            }
+            BeforeWholePicture(PictureBytes(qint64(first->columns), qint64(first->rows), 8 + 4));
+        }
+        s.image = DestroyImageList(s.image);
+        ClearMagickException(s.exception);
+        if (s.stream && std::fseek(s.stream, 0, SEEK_SET) != 0)
+            Fail(request, QStringLiteral("unreadable picture"));
     }
-    s.image = DestroyImageList(s.image);
-    ClearMagickException(s.exception);
-    if (s.stream && std::fseek(s.stream, 0, SEEK_SET) != 0)
-        Fail(request, QStringLiteral("unreadable picture"));
 
     // Then the pixels. When a coder gives up on a damaged file here (PCX and
     // PSD files whose header reads well), MagickCore 6.9.11's ReadImage
@@ -209,8 +213,11 @@ QImage ReadWithMagick(const TPictureFile &file, const MagickRequest &request)
         Fail(request, Reason(s.exception));
     Image *image = GetFirstImageInList(s.image);
     const qint64 width = qint64(image->columns), height = qint64(image->rows);
-    if (!SizeAllowed(width, height))
+    if (!SizeAllowed(width, height)) {
+        if (width == 0 || height == 0)
+            Fail(request, QStringLiteral("empty picture"));
         throw EInvalidGraphic(TooLargeText(width, height));
+    }
     QImage pixels(int(width), int(height), QImage::Format_ARGB32);
     if (pixels.isNull())
         Fail(request, QStringLiteral("out of memory"));

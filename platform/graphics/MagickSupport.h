@@ -15,6 +15,10 @@ struct MagickRequest
     const char *kind;         // the format's name in messages
     bool firstSceneOnly;      // ask the coder for its first image only
     int scene = -1;           // when 0 or more, ask the coder for that image (a Photo CD's resolution)
+    // When the format itself bounds its pictures (a Photo CD's resolutions
+    // are fixed), the most pixels one can hold: the header is then not read
+    // on its own first, which for some coders costs a whole decode.
+    qint64 mostPixels = 0;
     // Fix-ups of the adapter on what the coder gives, where the adapter
     // knows better (each adapter says why):
     int orientation = 0;      // EXIF orientation of the stored picture; 0: as the coder says

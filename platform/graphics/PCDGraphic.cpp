@@ -26,11 +26,15 @@ int TPCDGraphic::Resolution(QSize shownWithin)
 void TPCDGraphic::LoadFromFile(const TPictureFile &file, QSize shownWithin)
 {
     const int resolution = Resolution(shownWithin);
+    const int shift = 3 - resolution;
     GraphicsDetail::MagickRequest request{"PCD", "PCD", false};
     request.scene = resolution;
+    // The coder decodes the whole picture even when asked for its header
+    // alone, and the format fixes the size of each of its pictures.
+    request.mostPixels = qint64(BaseWidth >> shift) * (BaseHeight >> shift);
+    request.storedColours = KeepPhotoYccForFuzzing;
     QImage image = GraphicsDetail::ReadWithMagick(file, request);
     // The base picture's size, whichever was read.
-    const int shift = 3 - resolution;
     const int width = image.width() << shift, height = image.height() << shift;
     SetImage(std::move(image), width, height);
 }

@@ -18,4 +18,11 @@ public:
     // that covers the picture fitted into shownWithin, whichever way up it
     // is; 3 when there is nothing to show within.
     static int Resolution(QSize shownWithin);
+
+    // When set, the pixels are left in the file's own Photo YCC colours.
+    // Only the fuzz target of the headers sets it: MagickCore builds about
+    // 4.7 MB of conversion tables for every picture it converts, whatever
+    // its size, three quarters of the time a small picture's read takes
+    // under the sanitizers, and nothing of the file steers that work.
+    static inline bool KeepPhotoYccForFuzzing = false;
 };
