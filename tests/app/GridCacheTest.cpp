@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -200,7 +201,10 @@ void WritePhoto(const QString &path, int width, int height)
 // Whether the entry's picture can come from the open's decode or not (a
 // picture decoded whole, a large JPEG at 1/8, one with an alpha channel, one
 // with a colour profile, a small JPEG decoded again), it is the picture the
-// file gives when decoded for its entry alone.
+// file gives when decoded for its entry alone: the same where both decode
+// at the same scale. On a screen of ratio 2 the cells of the large JPEG
+// decode it at 1/4, the entry alone at 1/8: the two then differ by their
+// resampling, here by at most 4 levels at 50 dB.
 TEST_F(GridCache, EntriesAreThePicturesDecodedForThemAlone)
 {
     for (const char *name : {"paysage.jpg", "mosaique.bmp", "disques.png", "coucher.tga"})
@@ -222,7 +226,8 @@ TEST_F(GridCache, EntriesAreThePicturesDecodedForThemAlone)
         EXPECT_EQ(entry.ImageSize, full) << name.toStdString();
         ASSERT_EQ(entry.Thumbnail.size(), LargeThumbnailSizeOf(full)) << name.toStdString();
         const TImageDifference d = ImageDifference(entry.Thumbnail, expected);
-        EXPECT_LE(d.MaxChannel, 0) << name.toStdString() << ": PSNR " << d.Psnr;
+        EXPECT_LE(d.MaxChannel, Form->devicePixelRatioF() > 1 ? 12 : 0) << name.toStdString() << ": PSNR " << d.Psnr;
+        EXPECT_GE(d.Psnr, 44.0) << name.toStdString();
         EXPECT_EQ(entry.Thumbnail.hasAlphaChannel(), expected.hasAlphaChannel()) << name.toStdString();
         if (expected.hasAlphaChannel()) {
             EXPECT_EQ(entry.Thumbnail.convertToFormat(QImage::Format_Alpha8),
@@ -233,8 +238,9 @@ TEST_F(GridCache, EntriesAreThePicturesDecodedForThemAlone)
 }
 
 // An entry carries the cell's own picture beside the standard's: compressed,
-// it takes some 0.4 times the room of a standard entry more, and kept as it
-// is, twice that.
+// it takes some 0.4 times the room of a standard entry more (four times
+// that on a screen of ratio 2, where the cell has four times the pixels),
+// and kept as it is, twice that.
 TEST_F(GridCache, AnEntryTakesLittleMoreRoomThanAStandardOne)
 {
     WritePhoto(Path(QStringLiteral("photo.jpg")), 2400, 1800);
@@ -253,7 +259,8 @@ TEST_F(GridCache, AnEntryTakesLittleMoreRoomThanAStandardOne)
             texts.push_back({key, picture.text(QLatin1String(key)).toUtf8()});
         }
         const double standard = double(EncodePng(picture, texts).size());
-        EXPECT_LT(double(QFileInfo(path).size()), 1.6 * standard) << name;
+        const double ratio = Form->devicePixelRatioF();
+        EXPECT_LT(double(QFileInfo(path).size()), (1 + 0.6 * ratio * ratio) * standard) << name;
     }
 }
 
@@ -306,9 +313,10 @@ TEST_F(GridCache, OldEntriesOfPicturesWithAProfileAreNotServed)
         constexpr int header = 21;
         QByteArray old = entry.Private.left(header);
         old[3] = '2';
-        const TThumbnail *cell = CellOf(QLatin1String(name));
-        ASSERT_NE(cell, nullptr);
-        for (int i = 0; i < cell->PictureWidth * cell->PictureHeight; ++i)
+        const auto number = [&](int at) {
+            return qFromBigEndian<qint32>(reinterpret_cast<const uchar *>(old.constData()) + at);
+        };
+        for (int i = 0; i < number(8) * number(12); ++i) // the cell's device width and height
             old.append("\xff\x00\xff", 3);
         ASSERT_TRUE(cache.Store(source, entry.Thumbnail, entry.ImageSize, old));
     }
