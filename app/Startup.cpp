@@ -7,6 +7,7 @@
 #include "dialogs/Propos.h"
 #include "platform/graphics/DisplayProfile.h"
 #include "platform/graphics/Graphics.h"
+#include "platform/report/QRPrev.h"
 #include "platform/sandbox/ContainerRoute.h"
 #include "printing/ImpressionImage.h"
 #include "printing/ImpressionMosaic.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QPrintPreviewWidget>
 #include <QTranslator>
 
 void InitApplication()
@@ -40,8 +42,11 @@ void StartDecoderHelpers()
     // The screen's colour profile, and what is shown drawn again when a
     // colour daemon changes it.
     WatchDisplayProfile([] {
-        for (QWidget *widget : QApplication::allWidgets())
+        for (QWidget *widget : QApplication::allWidgets()) {
             widget->update();
+            if (auto *preview = qobject_cast<TQRStandardPreview *>(widget))
+                preview->PreviewWidget->updatePreview(); // its pages are drawn anew, not just shown again
+        }
     });
 }
 

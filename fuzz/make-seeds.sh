@@ -121,3 +121,14 @@ esac
 for s in $seeds; do
   cp "$colour/$s.$ext" "$dir/c-$s.$ext" 2>/dev/null || true
 done
+# The Photoshop files whose merged picture the program reads itself (grey
+# and L*a*b* with transparency, 8 and 16 bits, PackBits and raw, and more
+# channels than MagickCore takes): tests/fixtures/graphics/psd/ and the
+# colour table's L*a*b* rows.
+if [ "$ext" = psd ]; then
+  psd=$(dirname "$colour")/psd
+  for s in grey-alpha grey-alpha16 lab-alpha many-channels; do
+    cp "$psd/$s.psd" "$dir/m-$s.psd" 2>/dev/null || true
+  done
+  cp "$colour/lab16.psd" "$dir/c-lab16.psd" 2>/dev/null || true
+fi

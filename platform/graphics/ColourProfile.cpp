@@ -79,6 +79,10 @@ cmsUInt32Number InputFormat(TColourLayout layout)
         return TYPE_CMYK_8_REV;
     case TColourLayout::Cmyk16:
         return TYPE_CMYK_16;
+    case TColourLayout::Lab8:
+        return TYPE_Lab_8;
+    case TColourLayout::Lab16:
+        return TYPE_Lab_16;
     }
     return 0;
 }
@@ -90,6 +94,9 @@ cmsColorSpaceSignature SpaceOf(TColourLayout layout)
         return cmsSigRgbData;
     case TColourLayout::GreyInRgb:
         return cmsSigGrayData;
+    case TColourLayout::Lab8:
+    case TColourLayout::Lab16:
+        return cmsSigLabData;
     default:
         return cmsSigCmykData;
     }
@@ -104,8 +111,10 @@ TColourConversionPtr Build(cmsHPROFILE profile, TColourLayout layout, bool toPro
         return nullptr;
     TColourConversionPtr made;
     const cmsProfileClassSignature kind = cmsGetDeviceClass(profile);
+    // lcms2's own Lab profile is an abstract one.
+    const bool lab = SpaceOf(layout) == cmsSigLabData;
     const bool usable = kind == cmsSigInputClass || kind == cmsSigDisplayClass || kind == cmsSigOutputClass
-                        || kind == cmsSigColorSpaceClass;
+                        || kind == cmsSigColorSpaceClass || (lab && kind == cmsSigAbstractClass);
     if (usable && cmsGetColorSpace(profile) == SpaceOf(layout)) {
         cmsUInt32Number intent = cmsGetHeaderRenderingIntent(profile);
         if (intent > INTENT_ABSOLUTE_COLORIMETRIC)
@@ -124,7 +133,9 @@ TColourConversionPtr Build(cmsHPROFILE profile, TColourLayout layout, bool toPro
         // away from the exact conversion, even at its finest grid. Exact
         // conversion costs about 0.5 us a pixel, 2.5 times the table's:
         // CMYK pictures are few.
-        const cmsUInt32Number flags = cmsFLAGS_NOCACHE | (SpaceOf(layout) == cmsSigCmykData ? cmsFLAGS_NOOPTIMIZE : 0);
+        // L*a*b* likewise: its sampled table was up to 15 levels off in the
+        // dark and saturated corners of the sRGB cube.
+        const cmsUInt32Number flags = cmsFLAGS_NOCACHE | (SpaceOf(layout) == cmsSigCmykData || lab ? cmsFLAGS_NOOPTIMIZE : 0);
         cmsHTRANSFORM transform =
             srgb ? cmsCreateTransform(profile, InputFormat(layout), srgb, RgbFormat(), intent, flags) : nullptr;
         if (srgb)
@@ -199,6 +210,15 @@ TColourConversionPtr ConversionFromIcc(QByteArrayView icc, TColourLayout layout)
     key.append(char(layout));
     key.append(icc.data(), icc.size());
     return Find(key, [&] { return cmsOpenProfileFromMem(icc.data(), cmsUInt32Number(icc.size())); }, layout);
+}
+
+TColourConversionPtr LabConversion(TColourLayout layout)
+{
+    if (layout != TColourLayout::Lab8 && layout != TColourLayout::Lab16)
+        return nullptr;
+    QByteArray key("lab:");
+    key.append(char(layout));
+    return Find(key, [] { return cmsCreateLab4Profile(nullptr); }, layout);
 }
 
 TColourConversionPtr ConversionFromSRGB(QByteArrayView icc)

@@ -26,6 +26,8 @@ enum class TColourLayout
     Cmyk8,        // 4 bytes a pixel, 0 = no ink
     Cmyk8Inverted,// 4 bytes a pixel, 255 = no ink (Adobe's JPEG files)
     Cmyk16,       // 4 native 16-bit samples a pixel, 0 = no ink
+    Lab8,         // 3 bytes a pixel: L* 0..255 for 0..100, a* and b* 128 = 0
+    Lab16,        // 3 native 16-bit samples a pixel: L* 0..65535, a* and b* 0x8080 = 0
 };
 
 class TColourConversion;
@@ -37,6 +39,10 @@ using TColourConversionPtr = std::shared_ptr<const TColourConversion>;
 // header names (perceptual where it names none), without black-point
 // compensation.
 TColourConversionPtr ConversionFromIcc(QByteArrayView icc, TColourLayout layout);
+
+// The conversion of CIE L*a*b* pixels (white D50, a Lab layout) into sRGB;
+// null for another layout. Rendering intent perceptual.
+TColourConversionPtr LabConversion(TColourLayout layout);
 
 // The conversion of sRGB pixels (the Rgb layout) into the colour space of
 // the display profile `icc`; null when the profile is damaged, unsupported
@@ -66,7 +72,7 @@ QByteArray IccFromPrimaries(const TPrimaries &primaries, double gamma);
 // in place, alpha kept. A null conversion, or one of a CMYK layout, leaves
 // them as they are.
 void ConvertPixels(const TColourConversion *conversion, QImage &image);
-// Converts `count` pixels of a CMYK layout into opaque 32-bit pixels.
+// Converts `count` pixels of a CMYK or Lab layout into opaque 32-bit pixels.
 void ConvertRow(const TColourConversion &conversion, const void *in, QRgb *out, int count);
 
 // How many distinct conversions have been built in this process (tests).

@@ -165,11 +165,16 @@ bool TiffTagged(const TPictureFile &f)
     return false;
 }
 
-// The image resources: the ICC profile's (1039).
+// The image resources: the ICC profile's (1039); or the colour mode, CIE
+// L*a*b* (9).
 bool PsdTagged(const TPictureFile &f)
 {
     uchar n[4];
-    if (!Read(f, 0, n, 4) || std::memcmp(n, "8BPS", 4) != 0 || !Read(f, 26, n, 4))
+    if (!Read(f, 0, n, 4) || std::memcmp(n, "8BPS", 4) != 0 || !Read(f, 24, n, 2))
+        return false;
+    if (Be16(n) == 9)
+        return true;
+    if (!Read(f, 26, n, 4))
         return false;
     qint64 at = 26 + 4 + qint64(Be32(n)); // past the colour mode data
     if (!Read(f, at, n, 4))

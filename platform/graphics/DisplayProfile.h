@@ -3,8 +3,9 @@
 // display has one. What leaves the screen (prints, the clipboard, the
 // thumbnail cache) stays sRGB: only drawing converts.
 //
-// The profile is the X11 root window's _ICC_PROFILE property where the
-// program runs on X11 (see WatchDisplayProfile), or the file that
+// The profile is the X11 root window's _ICC_PROFILE property (_ICC_PROFILE_n
+// for screen n) where the program runs on X11 (see WatchDisplayProfile), or
+// the file that
 // VORTANE_DISPLAY_PROFILE names (read at the first use; for platforms
 // without one, and for tests); none means sRGB.
 #pragma once
@@ -30,8 +31,14 @@ QImage ToDisplay(const QImage &srgb);
 // those not kept converted on several threads.
 void ToDisplay(std::vector<QImage> &pictures);
 
-// On X11, reads the first screen's _ICC_PROFILE property now and again
-// whenever a colour daemon changes it, and calls changed() (on the GUI
-// thread) each time it did. Does nothing elsewhere. Call once, from the GUI
-// thread, after the application object exists.
+// On X11, reads the display profile of the screen the program's focused
+// window is on now, and again whenever a colour daemon changes it or the
+// window moves to another screen, and calls changed() (on the GUI thread)
+// each time it did. Does nothing elsewhere. Call once, from the GUI thread,
+// after the application object exists.
 void WatchDisplayProfile(void (*changed)());
+
+// The X11 root window property that holds screen n's profile (n from 0, in
+// the order of QGuiApplication::screens()): "_ICC_PROFILE" for the first,
+// "_ICC_PROFILE_n" for the others.
+QByteArray DisplayProfileProperty(int screen);

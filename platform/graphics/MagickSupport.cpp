@@ -55,7 +55,13 @@ void StartMagick()
         // store sides in 16 bits); the area is checked by the ping below.
         SetMagickResourceLimit(WidthResource, 65535);
         SetMagickResourceLimit(HeightResource, 65535);
-        SetMagickResourceLimit(AreaResource, MagickSizeType(MaxDecodePixels));
+        // MagickCore keeps in memory the pictures of fewer pixels than the
+        // area limit and moves the others to a pixel cache on disk: one at
+        // the program's own limit stays in memory, and none ever goes to
+        // disk (the helpers can open no file: a picture of exactly that
+        // many pixels killed its helper, found by the sandbox's fuzz target).
+        SetMagickResourceLimit(AreaResource, MagickSizeType(MaxDecodePixels) + 1);
+        SetMagickResourceLimit(DiskResource, 0);
         SetMagickResourceLimit(ListLengthResource, 4096);
         SetMagickResourceLimit(ThreadResource, 1);
     });

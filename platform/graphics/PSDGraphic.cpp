@@ -10,10 +10,15 @@
 // pixels that come back are the palette's colours (indexed), or the first
 // channel's grey, the second channel being another ink, not transparency
 // (multichannel).
+//
+// Lab files, grey files with a transparent merged picture and files of more
+// channels than MagickCore takes are read by the program itself
+// (PSDMerged.h says why).
 #include "platform/graphics/PSDGraphic.h"
 
 #include "platform/graphics/DecodeSupport.h"
 #include "platform/graphics/MagickSupport.h"
+#include "platform/graphics/PSDMerged.h"
 
 using namespace GraphicsDetail;
 
@@ -26,6 +31,21 @@ enum { IndexedMode = 2, GreyMode = 1, MultichannelMode = 7 };
 
 void TPSDGraphic::LoadFromFile(const TPictureFile &file, QSize)
 {
+    {
+        // A file whose sections cannot be walked is left to MagickCore, and
+        // its messages.
+        TPsdLayout layout;
+        bool walked = true;
+        try {
+            layout = ReadPsdLayout(file);
+        } catch (const EInvalidGraphic &) {
+            walked = false;
+        }
+        if (walked && ReadByOurselves(layout)) {
+            SetImage(ReadPsdMerged(file, layout));
+            return;
+        }
+    }
     MagickRequest request{"PSD", "PSD", true};
     uchar header[26];
     if (ReadAt(file, 0, header, sizeof header) == qint64(sizeof header) && header[ColourModeAt] == 0) {

@@ -27,5 +27,8 @@ struct TQRPageStore
     std::vector<std::vector<TQRPageItem>> Pages;
 
     // Draws page number index (from 0) on a painter whose device has dpi.
-    void PaintPage(QPainter &painter, int index, double dpi) const;
+    // For the screen (inDisplayColours), its pictures are converted from
+    // sRGB into the display's colour profile where it has one
+    // (DisplayProfile.h); printed pages and files stay sRGB.
+    void PaintPage(QPainter &painter, int index, double dpi, bool inDisplayColours = false) const;
 };

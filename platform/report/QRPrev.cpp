@@ -153,7 +153,7 @@ void TQRStandardPreview::PaintPages(QPrinter *printer)
     for (int i = 0; i < int(FPages->Pages.size()); ++i) {
         if (i > 0)
             printer->newPage();
-        FPages->PaintPage(painter, i, printer->resolution());
+        FPages->PaintPage(painter, i, printer->resolution(), true); // shown on the screen
     }
 }
 

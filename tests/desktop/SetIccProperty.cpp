@@ -1,6 +1,7 @@
-// Sets the _ICC_PROFILE property of the X11 display's first root window to
-// the bytes of a file, as colour daemons do, or deletes it:
-//   vortane_set_icc_property FILE | --delete
+// Sets the display profile property of the X11 display's first root window
+// to the bytes of a file, as colour daemons do, or deletes it: _ICC_PROFILE
+// for the first screen, _ICC_PROFILE_n for screen n.
+//   vortane_set_icc_property [--screen N] FILE | --delete
 // Exits 0 once the server has done it, 1 when it could not.
 #include <xcb/xcb.h>
 
@@ -11,15 +12,25 @@
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FILE | --delete\n", argv[0]);
+    int index = 0;
+    if (argc == 4 && std::strcmp(argv[1], "--screen") == 0) {
+        index = std::atoi(argv[2]);
+        argv += 2;
+        argc -= 2;
+    }
+    if (argc != 2 || index < 0) {
+        std::fprintf(stderr, "usage: %s [--screen N] FILE | --delete\n", argv[0]);
         return 2;
     }
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c))
         return 1;
     xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    const char name[] = "_ICC_PROFILE";
+    char name[32];
+    if (index == 0)
+        std::snprintf(name, sizeof name, "_ICC_PROFILE");
+    else
+        std::snprintf(name, sizeof name, "_ICC_PROFILE_%d", index);
     xcb_intern_atom_reply_t *atom =
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
     if (!atom)

@@ -2,7 +2,10 @@
 # The screen's colour profile on a real X11 display: with the root window's
 # _ICC_PROFILE set before the program starts (to a profile whose red and
 # green are swapped), a red picture's cell is shown green; once the property
-# is deleted, red again, without a restart.
+# is deleted, red again, without a restart, although the second screen's
+# property (_ICC_PROFILE_1) holds the swapped profile all along: the program's
+# window is on the first screen; the first screen's set again, green again
+# (after a change of the second screen's, which changes nothing).
 #
 #   display-profile.sh PROGRAM SETTER PROFILE
 #
@@ -25,6 +28,7 @@ source "$(dirname "$0")/session.sh"
 mkdir -p "$work/pictures"
 convert -size 300x200 xc:red "PNG24:$work/pictures/red.png" || { echo "FAIL: no picture"; exit 1; }
 "$setter" "$profile" || { echo "FAIL: the property could not be set"; exit 1; }
+"$setter" --screen 1 "$profile" || { echo "FAIL: the second screen's property could not be set"; exit 1; }
 
 start_program "$program" "$work/pictures"
 
@@ -46,9 +50,15 @@ else
 fi
 "$setter" --delete || { echo "FAIL: the property could not be deleted"; exit 1; }
 if poll shows 'rgb(255,0,0)'; then
-  echo "the property deleted: red again"
+  echo "the property deleted: red again (the second screen's profile not taken)"
 else
   fail "the property deleted, the cell is not red again"
+fi
+"$setter" --screen 1 "$profile" && "$setter" "$profile" || { echo "FAIL: the properties could not be set again"; exit 1; }
+if poll shows 'rgb(0,255,0)'; then
+  echo "the first screen's property set again: green again"
+else
+  fail "the first screen's property set again, no green cell"
 fi
 kill -0 $app 2>/dev/null || fail "the program ended"
 if [ $failures -gt 0 ]; then

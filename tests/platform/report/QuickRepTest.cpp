@@ -1,6 +1,8 @@
 // The report engine: the run's order of events, the data callback protocol,
 // printing to a PDF file through the report's own printer, failures.
 #include "platform/controls/Application.h"
+#include "platform/graphics/ColourProfile.h"
+#include "platform/graphics/DisplayProfile.h"
 #include "platform/report/QRPrev.h"
 #include "platform/report/QuickRpt.h"
 
@@ -408,4 +410,49 @@ TEST_F(QuickRepTest, PreviewClosesOnItsMnemonic)
     PreviewReport(report);
     EXPECT_TRUE(shown);
     EXPECT_TRUE(closedByKey);
+}
+
+// With a display profile (one whose red and green are swapped), the
+// preview shows the pages' pictures in it; the saved PDF and the print stay
+// sRGB.
+TEST_F(QuickRepTest, PreviewInTheDisplaysColoursPrintAndPdfInSRGB)
+{
+    TestReport report;
+    auto red = std::make_unique<TBitmap>(300, 300);
+    red->Canvas().fill(QColor(255, 0, 0));
+    report.Box->Picture.SetGraphic(std::move(red));
+    SetDisplayProfile(GraphicsDetail::IccFromPrimaries({0.3127, 0.3290, 0.30, 0.60, 0.64, 0.33, 0.15, 0.06}, 2.2));
+    struct Reset
+    {
+        ~Reset() { SetDisplayProfile(QByteArray()); }
+    } reset;
+    ASSERT_TRUE(HasDisplayProfile());
+    QImage shown;
+    TQRStandardPreview::ShowHook = [&](TQRStandardPreview &w) {
+        w.resize(800, 1000);
+        w.ZoomToFit();
+        shown = w.PreviewWidget->grab().toImage();
+        EXPECT_TRUE(w.SaveToPdf(Pdf("saved.pdf")));
+    };
+    PreviewReport(report);
+    ASSERT_FALSE(shown.isNull());
+    const auto count = [](const QImage &image, QRgb colour) {
+        int n = 0;
+        const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < rgb.height(); ++y)
+            for (int x = 0; x < rgb.width(); ++x)
+                n += Near(rgb.pixel(x, y), colour, 40);
+        return n;
+    };
+    EXPECT_GT(count(shown, qRgb(0, 255, 0)), 100) << "the preview's picture in the display's colours";
+    EXPECT_EQ(count(shown, qRgb(255, 0, 0)), 0);
+    report.PrinterSettings.OutputFileName = Pdf("printed.pdf");
+    report.PrinterSettings.Resolution = 100;
+    report.Print();
+    for (const char *file : {"saved.pdf", "printed.pdf"}) {
+        const QImage page = RenderPdfPage(Pdf(file), 1, 50);
+        ASSERT_FALSE(page.isNull()) << file;
+        EXPECT_GT(count(page, qRgb(255, 0, 0)), 100) << file;
+        EXPECT_EQ(count(page, qRgb(0, 255, 0)), 0) << file;
+    }
 }
