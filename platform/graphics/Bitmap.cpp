@@ -50,6 +50,8 @@ struct Header
 {
     qint64 dataOffset = 0;
     qint64 headersEnd = 0;        // the file header and the picture's header
+    quint32 infoSize = 0;
+    quint32 coloursUsed = 0;      // 0: 2^bits
     qint64 width = 0, height = 0; // height negative for rows stored from the top
     int bits = 0;
     quint32 compression = BI_RGB;
@@ -65,13 +67,15 @@ bool ReadHeader(const TPictureFile &file, Header *h)
     h->dataOffset = Le32(p + 10);
     const quint32 infoSize = Le32(p + 14);
     h->headersEnd = 14 + qint64(infoSize);
+    h->infoSize = infoSize;
     if (infoSize == 40 || infoSize == 64 || infoSize == 108 || infoSize == 124) {
-        if (got < 34)
+        if (got < 50)
             return false;
         h->width = qint32(Le32(p + 18));
         h->height = qint32(Le32(p + 22));
         h->bits = Le16(p + 28);
         h->compression = Le32(p + 30);
+        h->coloursUsed = Le32(p + 46);
     } else {
         h->width = Le16(p + 18);
         h->height = Le16(p + 20);
@@ -133,6 +137,33 @@ TColourConversionPtr BmpConversion(const TPictureFile &file)
     const auto y = [](const double *v) { const double t = v[0] + v[1] + v[2]; return t > 0 ? v[1] / t : -1.0; };
     const TPrimaries primaries{x(sum), y(sum), x(xyz[0]), y(xyz[0]), x(xyz[1]), y(xyz[1]), x(xyz[2]), y(xyz[2])};
     return ConversionFromPrimaries(primaries, gamma[0], TColourLayout::Rgb);
+}
+
+// Where Qt's reader stops reading the palette, which it reads in full just
+// after the headers: entries of 3 bytes after the OS/2 1.x header, of 4
+// after the others. The headers' end for pictures without one.
+qint64 PaletteEnd(const Header &h)
+{
+    if (h.bits != 1 && h.bits != 4 && h.bits != 8)
+        return h.headersEnd;
+    const qint64 colours = h.coloursUsed ? std::min<qint64>(h.coloursUsed, 256) : qint64(1) << h.bits;
+    return h.headersEnd + colours * (h.infoSize == 12 ? 3 : 4);
+}
+
+// The file as Qt's reader is given it when it would misread the file
+// itself: `gap` bytes of zeros between the palette and the pixels (the
+// pixels' offset moved past them), and `zeros` more after the end.
+QByteArray ReadableCopy(const TPictureFile &file, const Header &h, qint64 gap, qint64 zeros)
+{
+    QByteArray copy(qsizetype(file.Size + gap + zeros), '\0');
+    char *at = copy.data();
+    if (ReadAt(file, 0, at, h.dataOffset) != h.dataOffset
+        || ReadAt(file, h.dataOffset, at + h.dataOffset + gap, file.Size - h.dataOffset) != file.Size - h.dataOffset)
+        return QByteArray();
+    const quint32 offset = quint32(h.dataOffset + gap);
+    for (int i = 0; i < 4; ++i)
+        at[10 + i] = char(offset >> (8 * i));
+    return copy;
 }
 
 // True when the run-length data reaches the end of the picture (its
@@ -262,10 +293,8 @@ void TBitmap::LoadFromFile(const TPictureFile &file, QSize)
         throw EInvalidGraphic(invalid);
     BeforeWholePicture(PictureBytes(size.width(), size.height(), 8));
     QImage image;
-    QByteArray padded;
-    QBuffer buffer(&padded);
-    std::optional<QImageReader> runLengths;
-    if (header.compression == BI_RLE8 || header.compression == BI_RLE4) {
+    const bool runLengths = header.compression == BI_RLE8 || header.compression == BI_RLE4;
+    if (runLengths) {
         // Qt's reader leaves the pixels that run-length codes skip (a delta,
         // an early end of line or of the picture) as it finds them in memory.
         // Given a picture of the right size and format it fills that one in
@@ -275,18 +304,24 @@ void TBitmap::LoadFromFile(const TPictureFile &file, QSize)
         if (image.isNull())
             throw EInvalidGraphic(invalid);
         image.fill(0);
-        // And codes it reads past the end of the file give pixels of what it
-        // never read: it reads the file followed by zeros instead, end-of-line
-        // codes, one for each row and more, so that a pixel without a code is
-        // colour 0 there too.
-        const qint64 zeros = 2 * qint64(size.height()) + 64;
-        padded = QByteArray(qsizetype(file.Size + zeros), '\0');
-        if (ReadAt(file, 0, padded.data(), file.Size) != file.Size || !buffer.open(QIODevice::ReadOnly))
-            throw EInvalidGraphic(invalid);
-        runLengths.emplace(&buffer, "bmp");
-        runLengths->setDecideFormatFromContent(false);
     }
-    if (!(runLengths ? *runLengths : reader).read(&image) || image.isNull())
+    // Codes it reads past the end of the file give pixels of what it never
+    // read: it reads the file followed by zeros instead, end-of-line codes,
+    // one for each row and more, so that a pixel without a code is colour 0
+    // there too.
+    const qint64 zeros = runLengths ? 2 * qint64(size.height()) + 64 : 0;
+    const qint64 gap = std::max<qint64>(0, PaletteEnd(header) - header.dataOffset);
+    QByteArray copy;
+    QBuffer buffer(&copy);
+    std::optional<QImageReader> fromCopy;
+    if (zeros > 0 || gap > 0) {
+        copy = ReadableCopy(file, header, gap, zeros);
+        if (copy.isEmpty() || !buffer.open(QIODevice::ReadOnly))
+            throw EInvalidGraphic(invalid);
+        fromCopy.emplace(&buffer, "bmp");
+        fromCopy->setDecideFormatFromContent(false);
+    }
+    if (!(fromCopy ? *fromCopy : reader).read(&image) || image.isNull())
         throw EInvalidGraphic(invalid);
     if (header.bits == 16)
         ScaleChannels(image, header.masks);

@@ -83,6 +83,8 @@ cmsUInt32Number InputFormat(TColourLayout layout)
         return TYPE_Lab_8;
     case TColourLayout::Lab16:
         return TYPE_Lab_16;
+    case TColourLayout::LabDouble:
+        return TYPE_Lab_DBL;
     }
     return 0;
 }
@@ -96,6 +98,7 @@ cmsColorSpaceSignature SpaceOf(TColourLayout layout)
         return cmsSigGrayData;
     case TColourLayout::Lab8:
     case TColourLayout::Lab16:
+    case TColourLayout::LabDouble:
         return cmsSigLabData;
     default:
         return cmsSigCmykData;
@@ -214,7 +217,7 @@ TColourConversionPtr ConversionFromIcc(QByteArrayView icc, TColourLayout layout)
 
 TColourConversionPtr LabConversion(TColourLayout layout)
 {
-    if (layout != TColourLayout::Lab8 && layout != TColourLayout::Lab16)
+    if (SpaceOf(layout) != cmsSigLabData)
         return nullptr;
     QByteArray key("lab:");
     key.append(char(layout));

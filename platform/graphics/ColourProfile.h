@@ -28,6 +28,7 @@ enum class TColourLayout
     Cmyk16,       // 4 native 16-bit samples a pixel, 0 = no ink
     Lab8,         // 3 bytes a pixel: L* 0..255 for 0..100, a* and b* 128 = 0
     Lab16,        // 3 native 16-bit samples a pixel: L* 0..65535, a* and b* 0x8080 = 0
+    LabDouble,    // 3 doubles a pixel: L* (0 to 100), a*, b*
 };
 
 class TColourConversion;
@@ -41,7 +42,8 @@ using TColourConversionPtr = std::shared_ptr<const TColourConversion>;
 TColourConversionPtr ConversionFromIcc(QByteArrayView icc, TColourLayout layout);
 
 // The conversion of CIE L*a*b* pixels (white D50, a Lab layout) into sRGB;
-// null for another layout. Rendering intent perceptual.
+// null for another layout. Rendering intent perceptual. lcms2's own Lab
+// profile.
 TColourConversionPtr LabConversion(TColourLayout layout);
 
 // The conversion of sRGB pixels (the Rgb layout) into the colour space of

@@ -117,7 +117,8 @@ bool PngTagged(const TPictureFile &f)
     return !(std::abs(qint64(gamma) - 45455) <= 5 && (!chrm || SameAsSRGB(primaries)));
 }
 
-// The first directory's tags: the ICC profile's (34675).
+// The first directory's tags: the ICC profile's (34675), or a photometric
+// interpretation (262) of CIE Lab, whose colours are converted too.
 bool TiffTagged(const TPictureFile &f)
 {
     uchar head[16];
@@ -159,9 +160,12 @@ bool TiffTagged(const TPictureFile &f)
     std::vector<uchar> entries(size_t(count * entryBytes));
     if (!Read(f, first, entries.data(), qint64(entries.size())))
         return false;
-    for (qint64 i = 0; i < count; ++i)
-        if (u16(&entries[size_t(i * entryBytes)]) == 34675)
+    for (qint64 i = 0; i < count; ++i) {
+        const uchar *entry = &entries[size_t(i * entryBytes)];
+        // A SHORT value is the first of the entry's value bytes.
+        if (u16(entry) == 34675 || (u16(entry) == 262 && u16(entry + 2) == 3 && u16(entry + (big ? 12 : 8)) == 8))
             return true;
+    }
     return false;
 }
 

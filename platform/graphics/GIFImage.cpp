@@ -7,6 +7,7 @@
 
 #include "platform/graphics/ColourProfile.h"
 #include "platform/graphics/DecodeSupport.h"
+#include "platform/graphics/GifWideCodes.h"
 #include "platform/graphics/WholePictureGate.h"
 
 #include <gif_lib.h>
@@ -64,6 +65,31 @@ void ConvertPalette(const QByteArray &icc, QRgb palette[256])
     std::memcpy(colours.scanLine(0), palette, 256 * sizeof(QRgb));
     ConvertPixels(conversion.get(), colours);
     std::memcpy(palette, colours.constScanLine(0), 256 * sizeof(QRgb));
+}
+
+// The LZW data of a frame whose code size giflib refused, the reader just
+// past that code size's byte: the byte and the data sub-blocks up to their
+// terminator, which must all be in the file.
+QByteArray WideCodes(const TPictureFile &picture, qint64 after)
+{
+    qint64 at = after - 1;
+    uchar size = 0;
+    if (at < 0 || ReadAt(picture, at, &size, 1) != 1 || !GifWideCodes::Wide(size))
+        return QByteArray();
+    QByteArray codes(1, char(size));
+    for (++at;;) {
+        uchar count = 0;
+        if (ReadAt(picture, at, &count, 1) != 1)
+            throw EGIFException(ErrorText(D_GIF_ERR_EOF_TOO_SOON));
+        codes.append(char(count));
+        if (count == 0)
+            return codes;
+        const qsizetype end = codes.size();
+        codes.resize(end + count);
+        if (ReadAt(picture, at + 1, codes.data() + end, count) != count)
+            throw EGIFException(ErrorText(D_GIF_ERR_EOF_TOO_SOON));
+        at += 1 + count;
+    }
 }
 
 struct GifCloser
@@ -128,9 +154,15 @@ void TGIFImage::LoadFromFile(const TPictureFile &picture, QSize)
         if (record != IMAGE_DESC_RECORD_TYPE)
             continue;
 
-        // The first frame.
-        if (DGifGetImageDesc(gif) == GIF_ERROR)
-            fail();
+        // The first frame. giflib takes LZW codes of at most 8 bits at
+        // first: the frame's data is read here when they are wider.
+        QByteArray wideCodes;
+        if (DGifGetImageDesc(gif) == GIF_ERROR) {
+            if (gif->Error == D_GIF_ERR_READ_FAILED && file.Pos() < file.Size())
+                wideCodes = WideCodes(picture, file.Pos());
+            if (wideCodes.isEmpty())
+                fail();
+        }
         const GifImageDesc &frame = gif->Image;
         const qint64 left = std::max(0, frame.Left), top = std::max(0, frame.Top);
         const qint64 frameWidth = std::max(0, frame.Width), frameHeight = std::max(0, frame.Height);
@@ -174,13 +206,25 @@ void TGIFImage::LoadFromFile(const TPictureFile &picture, QSize)
         if (width > frameWidth || height > frameHeight)
             image.fill(Qt::transparent); // the frame's own pixels are all written below
 
+        const auto putRow = [&](qint64 row, const GifPixelType *line) {
+            QRgb *out = reinterpret_cast<QRgb *>(image.scanLine(int(top + row))) + left;
+            for (qint64 x = 0; x < frameWidth; ++x)
+                out[x] = palette[line[x]];
+        };
+        if (!wideCodes.isEmpty()) {
+            std::vector<uint8_t> indices;
+            if (!GifWideCodes::ReadIndices(wideCodes, int(frameWidth), int(frameHeight), frame.Interlace, &indices))
+                throw EGIFException(ErrorText(D_GIF_ERR_EOF_TOO_SOON));
+            for (qint64 row = 0; row < frameHeight; ++row)
+                putRow(row, &indices[size_t(row * frameWidth)]);
+            SetImage(FinishPixels(std::move(image)));
+            return;
+        }
         std::vector<GifPixelType> line(static_cast<size_t>(frameWidth));
         auto readRow = [&](qint64 row) {
             if (DGifGetLine(gif, line.data(), int(frameWidth)) == GIF_ERROR)
                 fail();
-            QRgb *out = reinterpret_cast<QRgb *>(image.scanLine(int(top + row))) + left;
-            for (qint64 x = 0; x < frameWidth; ++x)
-                out[x] = palette[line[size_t(x)]];
+            putRow(row, line.data());
         };
         if (frame.Interlace) {
             static const int start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};

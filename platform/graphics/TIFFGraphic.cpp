@@ -8,6 +8,7 @@
 
 #include "platform/graphics/ColourProfile.h"
 #include "platform/graphics/DecodeSupport.h"
+#include "platform/graphics/RowReduce.h"
 #include "platform/graphics/WholePictureGate.h"
 
 #include "platform/system/FileName.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -131,29 +133,69 @@ QString WithReason(const char *prefix, const char *reason)
     return QStringLiteral("%1: %2.").arg(QLatin1String(prefix), text);
 }
 
-// The picture read scanline by scanline (at least lineBytes bytes each, 4
-// more readable past them) and turned into pixels by toPixels(line, out);
-// a null image when the scanlines are shorter.
-template <class ToPixels>
-QImage ReadByScanline(TIFF *tif, uint32_t width, uint32_t height, const Messages &messages, tmsize_t lineBytes,
-                      ToPixels toPixels)
+[[noreturn]] void FailReading(const Messages &messages)
 {
-    const tmsize_t lineSize = TIFFScanlineSize(tif);
-    if (lineSize < lineBytes)
+    Fail(messages.first[0] ? WithReason("Invalid TIFF file", messages.first) : QStringLiteral("Invalid TIFF file."));
+}
+
+// Largest band of tile rows read at once (a tile's height times the
+// picture's width).
+constexpr qint64 MaxTileBand = qint64(256) << 20;
+
+// The picture read row by row (at least lineBytes bytes each, 4 more
+// readable past them) and turned into pixels by toPixels(line, out): strips
+// by scanline, tiles a band of tile rows at a time (for pixels of
+// pixelBytes whole bytes; 0 takes no tiles). A null image when the rows are
+// shorter, or the tiles cannot be taken.
+template <class ToPixels>
+QImage ReadRows(TIFF *tif, uint32_t width, uint32_t height, const Messages &messages, tmsize_t lineBytes,
+                size_t pixelBytes, ToPixels toPixels)
+{
+    if (!TIFFIsTiled(tif)) {
+        const tmsize_t lineSize = TIFFScanlineSize(tif);
+        if (lineSize < lineBytes)
+            return QImage();
+        std::vector<uint8_t> line(size_t(lineSize) + 4);
+        QImage image(int(width), int(height), QImage::Format_RGB32);
+        if (image.isNull())
+            Fail(QStringLiteral("Out of memory reading a TIFF picture."));
+        for (uint32_t y = 0; y < height; ++y) {
+            if (TIFFReadScanline(tif, line.data(), y, 0) < 0 || messages.failed)
+                FailReading(messages);
+            toPixels(line.data(), reinterpret_cast<QRgb *>(image.scanLine(int(y))));
+        }
+        return image;
+    }
+    uint32_t tileWidth = 0, tileHeight = 0;
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight);
+    const qint64 tileRow = qint64(tileWidth) * qint64(pixelBytes);
+    if (pixelBytes == 0 || tileWidth == 0 || tileHeight == 0 || qint64(width) * qint64(pixelBytes) < lineBytes
+        || TIFFTileSize64(tif) < uint64_t(tileRow) * tileHeight || TIFFTileSize64(tif) > uint64_t(MaxTileBand)
+        || qint64(tileHeight) * qint64(width + tileWidth) * qint64(pixelBytes) > MaxTileBand)
         return QImage();
-    std::vector<uint8_t> line(size_t(lineSize) + 4);
+    std::vector<uint8_t> tile(size_t(TIFFTileSize64(tif)));
+    const size_t bandLine = size_t(width) * pixelBytes;
+    std::vector<uint8_t> band(bandLine * tileHeight + 4);
     QImage image(int(width), int(height), QImage::Format_RGB32);
     if (image.isNull())
         Fail(QStringLiteral("Out of memory reading a TIFF picture."));
-    for (uint32_t y = 0; y < height; ++y) {
-        if (TIFFReadScanline(tif, line.data(), y, 0) < 0 || messages.failed)
-            Fail(messages.first[0] ? WithReason("Invalid TIFF file", messages.first) : QStringLiteral("Invalid TIFF file."));
-        toPixels(line.data(), reinterpret_cast<QRgb *>(image.scanLine(int(y))));
+    for (uint32_t top = 0; top < height; top += tileHeight) {
+        const uint32_t rows = std::min(tileHeight, height - top);
+        for (uint32_t left = 0; left < width; left += tileWidth) {
+            if (TIFFReadTile(tif, tile.data(), left, top, 0, 0) < 0 || messages.failed)
+                FailReading(messages);
+            const size_t bytes = size_t(std::min(tileWidth, width - left)) * pixelBytes;
+            for (uint32_t r = 0; r < rows; ++r)
+                std::memcpy(&band[r * bandLine + left * pixelBytes], &tile[r * size_t(tileRow)], bytes);
+        }
+        for (uint32_t r = 0; r < rows; ++r)
+            toPixels(&band[r * bandLine], reinterpret_cast<QRgb *>(image.scanLine(int(top + r))));
     }
     return image;
 }
 
-// A strip-organised, interleaved CMYK picture of 8 or 16 bits a sample (an
+// An interleaved CMYK picture (strips or tiles) of 8 or 16 bits a sample (an
 // extra alpha sample is ignored), through its profile's conversion where it
 // has one (cmyk8 and cmyk16, for each depth); a null image when the file is
 // not one. Without a conversion, only 16-bit pictures are taken (libtiff's
@@ -169,12 +211,12 @@ QImage ReadCmyk(TIFF *tif, uint32_t width, uint32_t height, const Messages &mess
     TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inkset);
     const TColourConversion *conversion = bits == 8 ? cmyk8 : bits == 16 ? cmyk16 : nullptr;
     if (photometric != PHOTOMETRIC_SEPARATED || (bits != 16 && !conversion) || samples < 4 || samples > 5
-        || planar != PLANARCONFIG_CONTIG || inkset != INKSET_CMYK || TIFFIsTiled(tif))
+        || planar != PLANARCONFIG_CONTIG || inkset != INKSET_CMYK)
         return QImage();
     const size_t sampleBytes = bits / 8;
     std::vector<uint8_t> inks(conversion ? size_t(width) * 4 * sampleBytes : 0);
-    return ReadByScanline(tif, width, height, messages, tmsize_t(width) * samples * tmsize_t(sampleBytes),
-                          [&](const uint8_t *bytes, QRgb *out) {
+    return ReadRows(tif, width, height, messages, tmsize_t(width) * samples * tmsize_t(sampleBytes),
+                    samples * sampleBytes, [&](const uint8_t *bytes, QRgb *out) {
         if (conversion) {
             // The four inks of each pixel together, for lcms2.
             for (uint32_t x = 0; x < width; ++x)
@@ -189,6 +231,51 @@ QImage ReadCmyk(TIFF *tif, uint32_t width, uint32_t height, const Messages &mess
             const int k = 255 - (p[3] >> 8);
             out[x] = qRgb((255 - (p[0] >> 8)) * k / 255, (255 - (p[1] >> 8)) * k / 255, (255 - (p[2] >> 8)) * k / 255);
         }
+    });
+}
+
+// A CIE L*a*b* picture (strips or tiles, interleaved) of 8 or 16 bits a
+// sample, through lcms2 (libtiff's RGBA interface converts Lab with a
+// formula of its own, for a D65 display): L* from 0 to 100 over the
+// samples' range, a* and b* signed (in 1/256 at 16 bits); samples past the
+// third (alpha) are ignored, a picture of L* alone is grey. A null image
+// when the file is not one.
+QImage ReadLab(TIFF *tif, uint32_t width, uint32_t height, const Messages &messages,
+               const TColourConversion &conversion)
+{
+    uint16_t photometric = 0, bits = 0, samples = 0, planar = PLANARCONFIG_CONTIG;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    if (photometric != PHOTOMETRIC_CIELAB || (bits != 8 && bits != 16) || samples < 1 || samples > 8
+        || (samples > 1 && planar != PLANARCONFIG_CONTIG))
+        return QImage();
+    const size_t sampleBytes = bits / 8, pixelBytes = samples * sampleBytes;
+    std::vector<double> lab(size_t(width) * 3);
+    return ReadRows(tif, width, height, messages, tmsize_t(width) * tmsize_t(pixelBytes), pixelBytes,
+                    [&](const uint8_t *bytes, QRgb *out) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint8_t *p = bytes + size_t(x) * pixelBytes;
+            double *v = &lab[size_t(x) * 3];
+            if (bits == 8) {
+                v[0] = p[0] * 100.0 / 255.0;
+                v[1] = samples >= 3 ? double(int8_t(p[1])) : 0.0;
+                v[2] = samples >= 3 ? double(int8_t(p[2])) : 0.0;
+            } else {
+                uint16_t l;
+                int16_t a = 0, b = 0;
+                std::memcpy(&l, p, 2);
+                if (samples >= 3) {
+                    std::memcpy(&a, p + 2, 2);
+                    std::memcpy(&b, p + 4, 2);
+                }
+                v[0] = l * 100.0 / 65535.0;
+                v[1] = a / 256.0;
+                v[2] = b / 256.0;
+            }
+        }
+        ConvertRow(conversion, lab.data(), out, int(width));
     });
 }
 
@@ -226,8 +313,12 @@ bool RgbaLayout(TIFF *tif, TColourLayout *layout)
 // A strip-organised grey picture of a depth libtiff's RGBA interface does
 // not take (it takes 1, 2, 4, 8 and 16 bits): 12-bit samples, as scanners
 // and medical and astronomical cameras write them, 32-bit integers, and any
-// other depth up to 32 bits, unsigned. Scaled to 8 bits, rounded. A null
-// image when the file is not one.
+// other depth up to 32 bits. Scaled to 8 bits, rounded: unsigned samples
+// from 0 to 2^bits - 1; signed ones from their SMinSampleValue to their
+// SMaxSampleValue where the file gives both, else from 0 (or the lowest
+// sample, when below 0) to the highest sample, as measurements stored in a
+// signed type rarely use more than a sliver of its range. A null image when
+// the file is not one.
 QImage ReadDeepGrey(TIFF *tif, uint32_t width, uint32_t height, const Messages &messages)
 {
     uint16_t photometric = 0, bits = 0, samples = 0, planar = PLANARCONFIG_CONTIG, format = SAMPLEFORMAT_UINT;
@@ -237,35 +328,67 @@ QImage ReadDeepGrey(TIFF *tif, uint32_t width, uint32_t height, const Messages &
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
     if ((photometric != PHOTOMETRIC_MINISBLACK && photometric != PHOTOMETRIC_MINISWHITE) || bits < 1 || bits > 32
-        || samples < 1 || (samples > 1 && planar != PLANARCONFIG_CONTIG) || format != SAMPLEFORMAT_UINT
-        || TIFFIsTiled(tif))
+        || samples < 1 || (samples > 1 && planar != PLANARCONFIG_CONTIG)
+        || (format != SAMPLEFORMAT_UINT && (format != SAMPLEFORMAT_INT || bits < 2)) || TIFFIsTiled(tif))
         return QImage();
+    const bool isSigned = format == SAMPLEFORMAT_INT;
     const uint64_t top = (uint64_t(1) << bits) - 1;
-    const bool inverted = photometric == PHOTOMETRIC_MINISWHITE;
-    return ReadByScanline(tif, width, height, messages, (tmsize_t(width) * samples * bits + 7) / 8,
-                          [&](const uint8_t *line, QRgb *out) {
-        for (uint32_t x = 0; x < width; ++x) {
-            // The first sample of the pixel. libtiff has put 16- and 32-bit
-            // samples in the machine's byte order; other depths are packed
-            // from the most significant bit.
-            const uint64_t index = uint64_t(x) * samples;
-            uint64_t v;
-            if (bits == 32) {
-                uint32_t w;
-                std::memcpy(&w, &line[index * 4], 4);
-                v = w;
-            } else if (bits == 16) {
-                uint16_t w;
-                std::memcpy(&w, &line[index * 2], 2);
-                v = w;
-            } else {
-                const uint64_t bit = index * bits;
-                uint64_t window = 0; // the 5 bytes from the sample's first one
-                for (int i = 0; i < 5; ++i)
-                    window = window << 8 | line[size_t(bit / 8) + size_t(i)];
-                v = (window >> (40 - bit % 8 - bits)) & top;
+    const tmsize_t lineBytes = (tmsize_t(width) * samples * bits + 7) / 8;
+    // The first sample of pixel x. libtiff has put 16- and 32-bit samples in
+    // the machine's byte order; other depths are packed from the most
+    // significant bit.
+    const auto sample = [&](const uint8_t *line, uint32_t x) -> int64_t {
+        const uint64_t index = uint64_t(x) * samples;
+        uint64_t v;
+        if (bits == 32) {
+            uint32_t w;
+            std::memcpy(&w, &line[index * 4], 4);
+            v = w;
+        } else if (bits == 16) {
+            uint16_t w;
+            std::memcpy(&w, &line[index * 2], 2);
+            v = w;
+        } else {
+            const uint64_t bit = index * bits;
+            uint64_t window = 0; // the 5 bytes from the sample's first one
+            for (int i = 0; i < 5; ++i)
+                window = window << 8 | line[size_t(bit / 8) + size_t(i)];
+            v = (window >> (40 - bit % 8 - bits)) & top;
+        }
+        if (isSigned && (v >> (bits - 1)) != 0)
+            return int64_t(v) - (int64_t(1) << bits);
+        return int64_t(v);
+    };
+    int64_t black = 0, white = int64_t(top);
+    if (isSigned) {
+        double low = 0, high = 0;
+        if (TIFFGetField(tif, TIFFTAG_SMINSAMPLEVALUE, &low) && TIFFGetField(tif, TIFFTAG_SMAXSAMPLEVALUE, &high)
+            && high > low && low > -4.0e9 && high < 4.0e9) {
+            black = int64_t(std::ceil(low));
+            white = int64_t(std::floor(high));
+        } else {
+            // The samples' range, read once before the pixels are made.
+            if (TIFFScanlineSize(tif) < lineBytes)
+                return QImage();
+            std::vector<uint8_t> line(size_t(TIFFScanlineSize(tif)) + 4);
+            white = 0;
+            for (uint32_t y = 0; y < height; ++y) {
+                if (TIFFReadScanline(tif, line.data(), y, 0) < 0 || messages.failed)
+                    FailReading(messages);
+                for (uint32_t x = 0; x < width; ++x) {
+                    const int64_t v = sample(line.data(), x);
+                    black = std::min(black, v);
+                    white = std::max(white, v);
+                }
             }
-            int grey = int((v * 255 + top / 2) / top);
+        }
+    }
+    const uint64_t span = uint64_t(std::max<int64_t>(white - black, 1));
+    const bool inverted = photometric == PHOTOMETRIC_MINISWHITE;
+    return ReadRows(tif, width, height, messages, lineBytes, 0, [&](const uint8_t *line, QRgb *out) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint64_t v = uint64_t(std::clamp(sample(line, x), black, black + int64_t(span)) - black);
+            int grey = int((v * 255 + span / 2) / span);
             if (inverted)
                 grey = 255 - grey;
             out[x] = qRgb(grey, grey, grey);
@@ -345,9 +468,70 @@ bool DataPlausible(TIFF *tif, uint32_t width, uint32_t height, qint64 fileSize, 
     return DataCanHold(pixels, *coded, bytesPerByte / pixelBytes);
 }
 
+// libtiff's 0xAABBGGRR pixels (alpha premultiplied) as QImage's.
+void ToQImageOrder(uint32_t *pixels, qint64 count)
+{
+    for (qint64 i = 0; i < count; ++i) {
+        const uint32_t p = pixels[i];
+        pixels[i] = (p & 0xff00ff00u) | ((p & 0xffu) << 16) | ((p >> 16) & 0xffu);
+    }
+}
+
+// The picture through libtiff's RGBA interface (begun on the file; ended
+// here), rows as stored, 32-bit. Meant to be shown at `reduced`
+// (RowReductionSize), a picture in several strips, or in tiles, is reduced
+// as it is read, a strip or a row of tiles at a time, so that it never lies
+// whole in memory; one of a single strip is read whole (and reduced after,
+// by the picture container).
+QImage ReadRgba(TIFFRGBAImage &rgba, uint32_t width, uint32_t height, QSize reduced, const Messages &messages)
+{
+    struct End
+    {
+        TIFFRGBAImage &rgba;
+        ~End() { TIFFRGBAImageEnd(&rgba); }
+    } end{rgba};
+    TIFF *tif = rgba.tif;
+    uint32_t band = height;
+    if (TIFFIsTiled(tif))
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &band);
+    else
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &band);
+    const bool reduces = reduced != QSize(int(width), int(height));
+    if (!reduces || band == 0 || band >= height) {
+        BeforeWholePicture(PictureBytes(width, height, 4));
+        QImage image(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull())
+            Fail(QStringLiteral("Out of memory reading a TIFF picture."));
+        // One uint32 a pixel, rows contiguous (a 32-bit QImage has no padding).
+        auto *raster = reinterpret_cast<uint32_t *>(image.bits());
+        if (!TIFFRGBAImageGet(&rgba, raster, width, height) || messages.failed)
+            FailReading(messages);
+        ToQImageOrder(raster, qint64(width) * height);
+        return image; // reduced by the picture container, as other whole reads
+    }
+    TRowReducer reducer(int(width), int(height), reduced, rgba.alpha != 0, true);
+    std::vector<uint32_t> rows;
+    if (!reducer.Valid())
+        Fail(QStringLiteral("Out of memory reading a TIFF picture."));
+    rows.resize(size_t(width) * band);
+    for (uint32_t top = 0; top < height; top += band) {
+        const uint32_t n = std::min(band, height - top);
+        rgba.row_offset = int(top);
+        rgba.col_offset = 0;
+        if (!TIFFRGBAImageGet(&rgba, rows.data(), width, n) || messages.failed)
+            FailReading(messages);
+        ToQImageOrder(rows.data(), qint64(width) * n);
+        for (uint32_t r = 0; r < n; ++r) {
+            std::memcpy(reducer.Row(), &rows[size_t(r) * width], size_t(width) * 4);
+            reducer.Push();
+        }
+    }
+    return reducer.Take();
+}
+
 } // namespace
 
-void TTIFFGraphic::LoadFromFile(const TPictureFile &file, QSize)
+void TTIFFGraphic::LoadFromFile(const TPictureFile &file, QSize shownWithin)
 {
     Messages messages;
     Handle h;
@@ -380,7 +564,6 @@ void TTIFFGraphic::LoadFromFile(const TPictureFile &file, QSize)
     if (!DataPlausible(tif, width, height, file.Size, &coded))
         Fail(WithReason("Invalid TIFF file", TooLittleDataText(width, height, coded).toLatin1().constData()));
 
-    BeforeWholePicture(PictureBytes(width, height, 4));
     // The colours' profile: CMYK pictures that have one are read here, as
     // inks, and go through it; the others are converted once decoded.
     const QByteArrayView icc = IccProfile(tif);
@@ -392,7 +575,25 @@ void TTIFFGraphic::LoadFromFile(const TPictureFile &file, QSize)
         if (RgbaLayout(tif, &layout))
             rgbaConversion = ConversionFromIcc(icc, layout);
     }
+    bool held = false; // the picture's bytes told the gate
+    const auto holdWhole = [&] {
+        if (!held)
+            BeforeWholePicture(PictureBytes(width, height, 4));
+        held = true;
+    };
+    uint16_t photometric = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    if (cmyk8 || photometric == PHOTOMETRIC_CIELAB)
+        holdWhole();
     QImage own = cmyk8 ? ReadCmyk(tif, width, height, messages, cmyk8.get(), cmyk16.get()) : QImage();
+    if (own.isNull()) {
+        // Lab through the file's own Lab profile where it has one.
+        TColourConversionPtr lab = icc.isEmpty() ? nullptr : ConversionFromIcc(icc, TColourLayout::LabDouble);
+        if (!lab)
+            lab = LabConversion(TColourLayout::LabDouble);
+        if (lab)
+            own = ReadLab(tif, width, height, messages, *lab);
+    }
 
     char reason[1024] = {};
     TIFFRGBAImage rgba;
@@ -400,6 +601,7 @@ void TTIFFGraphic::LoadFromFile(const TPictureFile &file, QSize)
         // libtiff's RGBA interface takes CMYK at 8 bits only, and grey at 1,
         // 2, 4, 8 and 16 bits; 16-bit CMYK and grey of other depths are
         // read here.
+        holdWhole();
         if (own.isNull())
             own = ReadCmyk(tif, width, height, messages, nullptr, cmyk16.get());
         if (own.isNull()) {
@@ -417,25 +619,12 @@ void TTIFFGraphic::LoadFromFile(const TPictureFile &file, QSize)
     // picture is turned upright below (libtiff itself only flips).
     const int orientation = rgba.orientation;
     rgba.req_orientation = rgba.orientation;
-
-    QImage image(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) {
-        TIFFRGBAImageEnd(&rgba);
-        Fail(QStringLiteral("Out of memory reading a TIFF picture."));
-    }
-    // The pixels come packed as 0xAABBGGRR with alpha premultiplied, one
-    // uint32 per pixel, rows contiguous (a 32-bit QImage has no padding).
-    auto *raster = reinterpret_cast<uint32_t *>(image.bits());
-    const int ok = TIFFRGBAImageGet(&rgba, raster, width, height);
-    TIFFRGBAImageEnd(&rgba);
-    if (!ok || messages.failed)
-        Fail(messages.first[0] ? WithReason("Invalid TIFF file", messages.first) : QStringLiteral("Invalid TIFF file."));
-    const qint64 count = qint64(width) * height;
-    for (qint64 i = 0; i < count; ++i) {
-        const uint32_t p = raster[i];
-        raster[i] = (p & 0xff00ff00u) | ((p & 0xffu) << 16) | ((p >> 16) & 0xffu);
-    }
+    const QSize stored{int(width), int(height)};
+    const QSize reduced = RowReductionSize(
+        stored, OrientationSwapsSides(orientation) ? shownWithin.transposed() : shownWithin);
+    QImage image = ReadRgba(rgba, width, height, reduced, messages);
     QImage pixels = FinishPixels(Upright(std::move(image), orientation));
     ConvertPixels(rgbaConversion.get(), pixels);
-    SetImage(std::move(pixels));
+    const QSize full = UprightSize(stored, orientation);
+    SetImage(std::move(pixels), full.width(), full.height());
 }

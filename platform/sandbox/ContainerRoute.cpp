@@ -1,5 +1,6 @@
 #include "platform/sandbox/ContainerRoute.h"
 
+#include "platform/graphics/GifWideCodes.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/sandbox/DecoderHelper.h"
 #include "platform/sandbox/DecoderPool.h"
@@ -101,6 +102,8 @@ void PrepareHelperDecoders()
     for (const char *coder : {"PCX", "PSD", "TGA", "PCD"})
         GetMagickInfo(coder, exception);
     DestroyExceptionInfo(exception);
+    // Qt's GIF reader, a plugin, for the frames of wide LZW codes.
+    GifWideCodes::Prepare();
     for (const QString &extension : TPicture::StandardExtensions())
         FirstUse(extension);
 }

@@ -98,7 +98,7 @@ std::vector<const char *> TableFiles()
             for (const char *ext : {"jpg", "png", "tif", "psd"})
                 names.push_back(QByteArray(profile) + '.' + ext);
     for (const char *extra : {"cmyk.jpg", "cmyk.tif", "cmyk.psd", "grey.jpg", "adobe.bmp", "calibrated.bmp", "adobe.gif", "camera.jpg",
-                              "lab8.psd", "lab16.psd"})
+                              "lab8.psd", "lab16.psd", "cmyk-tiled.tif", "lab8.tif", "lab16.tif"})
         if (std::none_of(names.begin(), names.end(), [&](const QByteArray &n) { return n == extra; }))
             names.push_back(extra);
     for (const QByteArray &n : names)

@@ -1,5 +1,5 @@
 // Pictures reduced as their rows arrive (RowReduce.h), and
-// the PNG decoder that reads that way when a picture is shown small.
+// the PNG and TIFF decoders that read that way when a picture is shown small.
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/RowReduce.h"
 
@@ -183,4 +183,43 @@ TEST(RowReduce, PngShownSmallIsReadReduced)
     EXPECT_EQ(picture.Width(), 1400);
     EXPECT_EQ(picture.Graphic()->Image().size(), RowReductionSize(QSize(1400, 1000), QSize(100, 100)));
 
+}
+
+// A TIFF shown small is read reduced, a strip or a row of tiles at a time:
+// within a level of the whole picture's reduction, its full upright size
+// reported; a picture stored on its side comes out upright at the size it is
+// shown at. One of a single strip is read whole and reduced after.
+TEST(RowReduce, TiffShownSmallIsReadReduced)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case
+    {
+        const char *name;
+        bool alpha;
+        const char *options;
+    };
+    const Case cases[] = {
+        {"strips", false, "-define tiff:rows-per-strip=7 -compress zip"},
+        {"strips-alpha", true, "-define tiff:rows-per-strip=16 -compress lzw"},
+        {"tiles", false, "-define tiff:tile-geometry=128x64 -compress zip"},
+        {"on-its-side", false, "-define tiff:rows-per-strip=8 -orient RightTop"},
+        {"one-strip", false, "-define tiff:rows-per-strip=1000"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString png = dir.filePath(QStringLiteral("source.png"));
+        ASSERT_TRUE(Noise(1400, 1000, c.alpha, 9).save(png));
+        const QString path = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".tif"));
+        ASSERT_EQ(std::system(qPrintable(QStringLiteral("convert '%1' %2 '%3'").arg(png, QLatin1String(c.options), path))), 0);
+        TPicture full, small;
+        full.LoadFromFile(path);
+        small.LoadFromFile(path, QSize(159, 159));
+        const QSize upright = full.Graphic()->Image().size();
+        EXPECT_EQ(QSize(small.Width(), small.Height()), upright);
+        const QSize size = RowReductionSize(upright, QSize(159, 159));
+        EXPECT_LE(MaxDifference(small.Graphic()->Image(),
+                                Reduced(full.Graphic()->Image().convertToFormat(
+                                            c.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32), size)), 1);
+    }
 }
