@@ -2,22 +2,38 @@
 
 #include "platform/graphics/ColourTagged.h"
 #include "platform/graphics/Graphics.h"
+#include "platform/graphics/PngBytes.h"
 
 #include <QDataStream>
 #include <QDir>
 
+#include <algorithm>
 #include <cstring>
+
+#include <png.h>
+#include <zlib.h>
 #include <utility>
 
 namespace {
 
-// The rows are kept as they are: reading them back must cost no more than
-// copying them, as every cell in view is read from its entry.
-// Since the decoders convert pictures into sRGB by their colour profiles,
-// cells are "VCL3"; a "VCL2" cell was made before, and shows a picture
-// that carries a profile in the wrong colours (its file's header tells).
-constexpr quint32 CellChunkMagic = 0x56434c33;     // "VCL3"
+// A "VCL4" cell is a PNG of the cell's picture after the header: every cell
+// in view is read from its entry, and inflating 157 x 118 pixels costs a
+// fraction of a millisecond, where the rows as they are would take as much
+// room on disk as the entry's own picture. A "VCL3" cell holds the rows
+// as they are (written before); since the decoders convert pictures into
+// sRGB by their colour profiles, both are sRGB. A "VCL2" cell was made
+// before that, and shows a picture that carries a profile in the wrong
+// colours (its file's header tells).
+constexpr quint32 CellChunkMagic = 0x56434c34;     // "VCL4"
+constexpr quint32 RowsChunkMagic = 0x56434c33;     // "VCL3"
 constexpr quint32 OldCellChunkMagic = 0x56434c32;  // "VCL2"
+constexpr int CellChunkHeader = 4 + 4 + 4 + 4 + 1 + 4;
+
+// The cell's picture, of a third of the pixels of the entry's: each row
+// told by its left neighbours, then run lengths (bench/entry_png.cpp):
+// 1.09 times the room of libpng's default settings in a sixth of the time,
+// and the quickest filter to undo when it is read at every paint.
+constexpr TPngSettings CellPngSettings{1, PNG_FILTER_SUB, Z_RLE};
 
 } // namespace
 
@@ -26,10 +42,9 @@ QByteArray EncodeCellChunk(const QImage &picture, const TThumbnailStyle &style, 
     if (picture.isNull())
         return QByteArray();
     const QImage pixels = picture.convertToFormat(QImage::Format_RGB888);
-    QByteArray rows;
-    rows.reserve(qsizetype(pixels.width()) * 3 * pixels.height());
-    for (int y = 0; y < pixels.height(); ++y)
-        rows.append(reinterpret_cast<const char *>(pixels.constScanLine(y)), qsizetype(pixels.width()) * 3);
+    const QByteArray png = EncodePng(pixels, {}, CellPngSettings);
+    if (png.isEmpty())
+        return QByteArray();
     QByteArray chunk;
     {
         QDataStream out(&chunk, QIODevice::WriteOnly);
@@ -37,28 +52,64 @@ QByteArray EncodeCellChunk(const QImage &picture, const TThumbnailStyle &style, 
         out << CellChunkMagic << qint32(style.DeviceCell()) << qint32(pixels.width()) << qint32(pixels.height())
             << quint8(opaque ? 1 : 0) << quint32(opaque ? 0 : style.Background.rgb());
     }
-    chunk.append(rows);
+    chunk.append(png);
     return chunk;
+}
+
+namespace {
+
+// The header of a private chunk, when the chunk was made for a cell of this
+// style and geometry.
+struct TCellChunkHeader
+{
+    quint32 Magic = 0;
+    qint32 Width = 0, Height = 0;
+};
+
+bool ReadCellChunkHeader(const QByteArray &chunk, const TThumbnailStyle &style, const TThumbnailGeometry &g,
+                         const QString &picturePath, TCellChunkHeader &header)
+{
+    if (chunk.size() <= CellChunkHeader || g.Kind != TThumbnailGeometry::tkPicture)
+        return false;
+    QDataStream in(chunk);
+    in.setByteOrder(QDataStream::BigEndian);
+    quint32 background = 0;
+    qint32 cellSize = 0;
+    quint8 opaque = 0;
+    in >> header.Magic >> cellSize >> header.Width >> header.Height >> opaque >> background;
+    const QSize wanted = style.DevicePicture(g).size();
+    const quint32 magic = header.Magic;
+    const bool current = magic == CellChunkMagic || magic == RowsChunkMagic
+                         || (magic == OldCellChunkMagic && !picturePath.isEmpty() && !CarriesColourProfile(picturePath));
+    return in.status() == QDataStream::Ok && current && cellSize == style.DeviceCell() &&
+           header.Width == wanted.width() && header.Height == wanted.height() &&
+           (opaque || background == style.Background.rgb());
+}
+
+} // namespace
+
+bool CellChunkFits(const QByteArray &chunk, const TThumbnailStyle &style, const TThumbnailGeometry &g,
+                   const QString &picturePath)
+{
+    TCellChunkHeader header;
+    return ReadCellChunkHeader(chunk, style, g, picturePath, header);
 }
 
 QImage DecodeCellChunk(const QByteArray &chunk, const TThumbnailStyle &style, const TThumbnailGeometry &g,
                        const QString &picturePath)
 {
-    constexpr int header = 4 + 4 + 4 + 4 + 1 + 4;
-    if (chunk.size() <= header || g.Kind != TThumbnailGeometry::tkPicture)
+    TCellChunkHeader h;
+    if (!ReadCellChunkHeader(chunk, style, g, picturePath, h))
         return QImage();
-    QDataStream in(chunk);
-    in.setByteOrder(QDataStream::BigEndian);
-    quint32 magic = 0, background = 0;
-    qint32 cellSize = 0, width = 0, height = 0;
-    quint8 opaque = 0;
-    in >> magic >> cellSize >> width >> height >> opaque >> background;
-    const QSize wanted = style.DevicePicture(g).size();
-    const bool current = magic == CellChunkMagic
-                         || (magic == OldCellChunkMagic && !picturePath.isEmpty() && !CarriesColourProfile(picturePath));
-    if (in.status() != QDataStream::Ok || !current || cellSize != style.DeviceCell() ||
-        width != wanted.width() || height != wanted.height() || (!opaque && background != style.Background.rgb()))
-        return QImage();
+    const int width = h.Width, height = h.Height;
+    const int header = CellChunkHeader;
+    if (h.Magic == CellChunkMagic) {
+        QImage picture = DecodePng(QByteArray::fromRawData(chunk.constData() + header, chunk.size() - header),
+                                   std::max(width, height), true);
+        if (picture.format() != QImage::Format_RGB888 || picture.width() != width || picture.height() != height)
+            return QImage();
+        return picture;
+    }
     const char *rows = chunk.constData() + header;
     if (chunk.size() - header != qsizetype(width) * 3 * height)
         return QImage();
@@ -95,9 +146,9 @@ TCellPicture CellFromCache(const TThumbnailCache &cache, const TThumbnailSource 
     case TThumbnailGeometry::tkPicture:
         break;
     }
-    result.Picture = DecodeCellChunk(entry.Private, style, result.Geometry, source.Path);
-    result.FromEntry = !result.Picture.isNull();
-    if (result.Picture.isNull()) {
+    // A cell of ours is read from its entry as it is painted.
+    result.FromEntry = CellChunkFits(entry.Private, style, result.Geometry, source.Path);
+    if (!result.FromEntry) {
         if (!entry.Private.isEmpty())
             return result; // made for another cell: decode afresh
         // Another program's thumbnail: scaled into the cell as the picture would be.

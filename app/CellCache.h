@@ -32,6 +32,14 @@ struct TPendingEntry
     qint64 MTime = 0, Size = 0;
     bool Failed = false;
     bool Opaque = true;
+    // The entry's picture made from the open's own decode, when that had
+    // pixels enough for it: kept in the grid's store (LargeSlot, of
+    // LargeSize) or, with an alpha channel, here (Large). Neither: the
+    // picture is decoded again for its entry.
+    QSize Full; // the picture's own size
+    QSize LargeSize;
+    qint64 LargeSlot = -1;
+    QImage Large;
 };
 
 // The private chunk of an entry: the cell's scaled picture with what it was
@@ -43,6 +51,11 @@ QByteArray EncodeCellChunk(const QImage &picture, const TThumbnailStyle &style, 
 // when that picture carries no colour profile (its header is read then).
 QImage DecodeCellChunk(const QByteArray &chunk, const TThumbnailStyle &style, const TThumbnailGeometry &g,
                        const QString &picturePath = QString());
+
+// Whether a private chunk was made for a cell of this style and geometry
+// (its header alone is read: its picture may still turn out damaged).
+bool CellChunkFits(const QByteArray &chunk, const TThumbnailStyle &style, const TThumbnailGeometry &g,
+                   const QString &picturePath = QString());
 
 // The path a cell's entry is named by: under the folder's canonical path.
 QString EntryPathOf(const QString &path, const TThumbnailCaching &caching);

@@ -5,6 +5,7 @@
 #include "app/ThumbnailStore.h"
 #include "app/Vignettes.h"
 #include "platform/graphics/Graphics.h"
+#include "platform/graphics/LargeThumbnail.h"
 #include "platform/graphics/ThumbnailCache.h"
 
 #include <QThreadPool>
@@ -112,13 +113,22 @@ void TThumbnailLoaders::Finish(TWorker &worker, TTaken &t)
     TCellPicture &shown = t.Shown;
     if (!t.Found) {
         shown = RenderCellPicture(FPaths.at(i), FStyle, worker.Picture, worker.Bitmap, &worker.Queue);
-        // Let go of the decoded picture before the next one is taken.
-        worker.Picture.Clear();
         // A file that could not be opened may be readable later without
         // being changed: no failure entry.
-        if (t.Source.Valid && !shown.CouldNotOpen && shown.Shows != TThumbnail::tsNothing)
-            worker.Decoded.push_back({i, t.Source.Path, t.Source.MTime, t.Source.Size,
-                                      shown.Shows == TThumbnail::tsError, shown.Opaque});
+        if (t.Source.Valid && !shown.CouldNotOpen && shown.Shows != TThumbnail::tsNothing) {
+            TPendingEntry entry;
+            entry.Index = i;
+            entry.Path = t.Source.Path;
+            entry.MTime = t.Source.MTime;
+            entry.Size = t.Source.Size;
+            entry.Failed = shown.Shows == TThumbnail::tsError;
+            entry.Opaque = shown.Opaque;
+            if (shown.Shows == TThumbnail::tsPicture)
+                KeepLarge(worker, entry);
+            worker.Decoded.push_back(std::move(entry));
+        }
+        // Let go of the decoded picture before the next one is taken.
+        worker.Picture.Clear();
     }
     TThumbnail &cell = *FCells[size_t(i)];
     cell.Shows = shown.Shows;
@@ -133,6 +143,25 @@ void TThumbnailLoaders::Finish(TWorker &worker, TTaken &t)
         cell.Slot = shown.FromEntry ? TThumbnailStore::EntrySlot(i) : worker.Kept.Put(shown.Picture);
     }
     ++FDone;
+}
+
+void TThumbnailLoaders::KeepLarge(TWorker &worker, TPendingEntry &entry)
+{
+    // The entry's picture from this decode when it serves, rather than a
+    // second decode for it after the open.
+    const TGraphic *graphic = worker.Picture.Graphic();
+    const QSize full(worker.Picture.Width(), worker.Picture.Height());
+    if (!graphic || !GivesLargeThumbnail(graphic->Image().size(), full))
+        return;
+    QImage large = LargeThumbnailOf(graphic->Image(), full);
+    if (large.isNull())
+        return;
+    entry.Full = full;
+    entry.LargeSize = large.size();
+    if (large.format() == QImage::Format_RGB888)
+        entry.LargeSlot = worker.Kept.Put(large);
+    else
+        entry.Large = std::move(large);
 }
 
 void TThumbnailLoaders::Keep(std::exception_ptr error, bool fromWorker)

@@ -60,6 +60,7 @@ private:
     void Load(TWorker &worker);
     TTaken Take(TWorker &worker);
     void Finish(TWorker &worker, TTaken &taken);
+    void KeepLarge(TWorker &worker, TPendingEntry &entry);
     void Keep(std::exception_ptr error, bool fromWorker);
 
     const QStringList &FPaths;

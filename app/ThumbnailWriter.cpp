@@ -3,6 +3,7 @@
 #include "app/ThumbnailStore.h"
 #include "app/Vignettes.h"
 #include "platform/graphics/Graphics.h"
+#include "platform/graphics/LargeThumbnail.h"
 #include "platform/graphics/ThumbnailCache.h"
 #include "platform/system/HeapTrim.h"
 #include "platform/system/ReadyThreads.h"
@@ -14,21 +15,6 @@
 #include <condition_variable>
 #include <mutex>
 
-namespace {
-
-// The standard's thumbnail of a picture of size `full` decoded as `image`
-// (at a reduced scale, perhaps): scaled to fit 256 x 256 with its aspect
-// kept, never enlarged past the picture.
-QImage LargeThumbnailOf(const QImage &image, QSize full)
-{
-    if (full.width() <= LargeThumbnailSize && full.height() <= LargeThumbnailSize && image.size() == full)
-        return image;
-    return image.scaled(
-        full.scaled(LargeThumbnailSize, LargeThumbnailSize, Qt::KeepAspectRatio).boundedTo(full).expandedTo(QSize(1, 1)),
-        Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
-
-} // namespace
 
 
 struct TThumbnailWriter::TJob
@@ -54,21 +40,31 @@ struct TThumbnailWriter::TJob
             Cache.StoreFailure(source);
             return;
         }
-        try {
-            picture.LoadFromFile(item.Path, QSize(LargeThumbnailSize, LargeThumbnailSize));
-        } catch (...) {
-            return;
+        // The picture the open made for the entry, else the picture decoded
+        // again for it.
+        QSize full = item.Full;
+        QImage large = item.LargeSlot != TThumbnailStore::NoSlot ? Store->Read(item.LargeSlot, item.LargeSize)
+                                                                  : item.Large;
+        if (large.isNull()) {
+            try {
+                picture.LoadFromFile(item.Path, QSize(LargeThumbnailSize, LargeThumbnailSize));
+            } catch (...) {
+                return;
+            }
+            full = QSize(picture.Width(), picture.Height());
+            const QImage &image = picture.Graphic()->Image();
+            if (full.isEmpty() || image.isNull())
+                return;
+            large = LargeThumbnailOf(image, full);
+            if (large.isNull())
+                return;
         }
-        const QSize full(picture.Width(), picture.Height());
-        const QImage &image = picture.Graphic()->Image();
-        if (full.isEmpty() || image.isNull())
-            return;
         QByteArray chunk;
         const TThumbnail &cell = Cells[size_t(item.Index)];
         if (cell.Shows == TThumbnail::tsPicture)
             chunk = EncodeCellChunk(Store->Read(cell.Slot, Style.DevicePicture(cell.PictureRect()).size()), Style,
                                     item.Opaque);
-        Cache.Store(source, LargeThumbnailOf(image, full), full, chunk);
+        Cache.Store(source, large, full, chunk);
     }
 };
 

@@ -1,8 +1,11 @@
 // Writes the entries of the cells an open had to decode, after it, on
-// threads of idle priority (half the machine): the picture decoded again for
-// the standard's 256-pixel thumbnail, and the cell's own scaled picture
-// beside it (CellCache.h), so that the next open shows exactly what this one
-// shows. A file changed since the open is left for the next one; an entry
+// threads of idle priority (half the machine): the standard's 256-pixel
+// thumbnail, as the open made it from its own decode where that had pixels
+// enough, else from the picture decoded again for it (a 640 x 480 JPEG,
+// decoded at 1/4 for its cell: decoding it at 1/2 in the open would cost
+// less processor time in all, but make the open itself half as slow again),
+// and the cell's own scaled picture beside it (CellCache.h), so that the
+// next open shows exactly what this one shows. A file changed since the open is left for the next one; an entry
 // that cannot be written is skipped. Start, Stop and Wait belong to one
 // thread (the user interface's).
 #pragma once

@@ -14,8 +14,12 @@
 //
 // The cache is the one of the environment ($XDG_CACHE_HOME, or off with
 // VORTANE_NO_THUMBNAIL_CACHE): bench/grid.sh points it at an empty folder.
+// Processor time (user and system, from /proc) is that of this process and
+// of every process below it (the sandbox's decoding helpers), those that
+// ended included.
 // The last line is machine-readable:
 //   grid pictures=N first=S reopen=S write=S per_picture_kib=K paint_ms=M peak_kib=K baseline_kib=B
+//        first_cpu=S write_cpu=S entry_bytes=B standard_bytes=B
 //   floor pictures=N seconds=S eighth=S
 #include "app/Pincipal.h"
 #include "app/Scan.h"
@@ -24,6 +28,8 @@
 #include "platform/controls/EStatusBar.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/JPEGImage.h"
+#include "platform/graphics/PngBytes.h"
+#include "platform/graphics/ThumbnailCache.h"
 #include "platform/sandbox/DecoderPool.h"
 #include "platform/sandbox/ContainerRoute.h"
 
@@ -74,6 +80,85 @@ long ResidentKiB()
         std::fclose(f);
     }
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// utime + stime, and cutime + cstime, of one process, in seconds; false
+// when it has gone.
+bool ProcessCpu(const char *statPath, double &seconds, long &parent)
+{
+    FILE *f = std::fopen(statPath, "r");
+    if (!f)
+        return false;
+    char text[1024];
+    const size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    text[n] = '\0';
+    // The name may hold blanks and parentheses: the fields start after the last ')'.
+    const char *after = std::strrchr(text, ')');
+    if (!after)
+        return false;
+    char state = 0;
+    unsigned long long utime = 0, stime = 0, cutime = 0, cstime = 0;
+    if (std::sscanf(after + 1, " %c %ld %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu %llu %llu", &state, &parent,
+                    &utime, &stime, &cutime, &cstime) != 6)
+        return false;
+    seconds = double(utime + stime + cutime + cstime) / double(sysconf(_SC_CLK_TCK));
+    return true;
+}
+
+// The processor time of this process and of all those below it.
+double TreeCpuSeconds()
+{
+    std::vector<std::pair<long, std::pair<long, double>>> all; // pid, parent, seconds
+    if (QDir proc(QStringLiteral("/proc")); proc.exists())
+        for (const QString &name : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            bool number = false;
+            const long pid = name.toLong(&number);
+            double seconds = 0;
+            long parent = 0;
+            if (number && ProcessCpu(qPrintable(QStringLiteral("/proc/%1/stat").arg(pid)), seconds, parent))
+                all.push_back({pid, {parent, seconds}});
+        }
+    std::vector<long> tree{long(getpid())};
+    double total = 0;
+    for (size_t i = 0; i < tree.size(); ++i)
+        for (const auto &[pid, rest] : all) {
+            if (pid == tree[i])
+                total += rest.second;
+            else if (rest.first == tree[i])
+                tree.push_back(pid);
+        }
+    return total;
+}
+
+// The mean size of the cache's "large" entries, and of a standard entry of
+// the same pictures: each entry's picture written by libpng at its default
+// settings with the standard's texts alone.
+struct TEntrySizes
+{
+    double Entry = 0, Standard = 0;
+};
+
+TEntrySizes MeasureEntries()
+{
+    TEntrySizes sizes;
+    const QDir large(TThumbnailCache::FromEnvironment().Root() + QStringLiteral("/large"));
+    const QStringList names = large.entryList({QStringLiteral("*.png")}, QDir::Files);
+    for (const QString &name : names) {
+        const QString path = large.filePath(name);
+        const QImage picture(path);
+        std::vector<TPngText> texts;
+        for (const char *key : {"Thumb::URI", "Thumb::MTime", "Thumb::Size", "Thumb::Image::Width",
+                                "Thumb::Image::Height"})
+            texts.push_back({key, picture.text(QLatin1String(key)).toUtf8()});
+        sizes.Entry += double(QFileInfo(path).size());
+        sizes.Standard += double(EncodePng(picture, texts).size());
+    }
+    if (!names.isEmpty()) {
+        sizes.Entry /= double(names.size());
+        sizes.Standard /= double(names.size());
+    }
+    return sizes;
 }
 
 // With BENCH_GRID_STATUS set, what the resident set is made of.
@@ -205,9 +290,11 @@ int main(int argc, char **argv)
     const long baseline = ResidentKiB();
     Status("before");
 
+    double cpu = TreeCpuSeconds();
     auto start = Clock::now();
     form->Image17Click();
     const double first = Seconds(start);
+    const double firstCpu = TreeCpuSeconds() - cpu;
     const long afterFirst = ResidentKiB();
     Status("after the first open");
     if (qEnvironmentVariableIsSet("BENCH_GRID_MALLOC")) {
@@ -222,9 +309,12 @@ int main(int argc, char **argv)
         std::_Exit(0);
     }
 
+    cpu = TreeCpuSeconds();
     start = Clock::now();
     form->WaitForThumbnailCache();
     const double write = Seconds(start);
+    const double writeCpu = TreeCpuSeconds() - cpu;
+    const TEntrySizes sizes = MeasureEntries();
 
     start = Clock::now();
     form->Image17Click();
@@ -254,8 +344,9 @@ int main(int argc, char **argv)
                 "%.1f KiB per picture; paint after a jump %.2f ms (median of %zu); peak %.1f MiB\n",
                 n, failed, first, write, reopen, perPicture, paint, paints.size(), PeakKiB() / 1024.0);
     std::printf("grid pictures=%zu first=%.4f reopen=%.4f write=%.4f per_picture_kib=%.2f paint_ms=%.3f "
-                "peak_kib=%ld baseline_kib=%ld\n",
-                n, first, reopen, write, perPicture, paint, PeakKiB(), baseline);
+                "peak_kib=%ld baseline_kib=%ld first_cpu=%.4f write_cpu=%.4f entry_bytes=%.0f standard_bytes=%.0f\n",
+                n, first, reopen, write, perPicture, paint, PeakKiB(), baseline, firstCpu, writeCpu,
+                sizes.Entry, sizes.Standard);
     std::fflush(stdout);
 
     delete form;

@@ -16,7 +16,10 @@
 #       there are cores;
 #   (c) the program (bench_grid, headless): the first open with an empty
 #       thumbnail cache, the time the cache's entries take to be written after
-#       it (in the background, at idle priority), the reopen from the warm
+#       it (in the background, at idle priority), the processor time of both
+#       (of the program and its decoding helpers, from /proc), the mean size of
+#       an entry against a standard one of the same picture (libpng's default
+#       settings, the standard's texts alone), the reopen from the warm
 #       cache, the memory the grid holds per picture, and the time to paint a
 #       screen of cells after a jump to any place of the grid (median);
 #   (d) the program's first open again with the decoders in-process
@@ -122,6 +125,7 @@ bench() {
   # Everything from the page cache, for all three.
   find "$data" -maxdepth 1 -type f -iname '*.jpg' -print0 | xargs -0 cat > /dev/null
   local floor_t=() eighth_t=() peer_t=() first_t=() reopen_t=() write_t=() mem=() paint=() inproc_t=() profiled=() line
+  local first_cpu=() write_cpu=() entry_b=() standard_b=()
   for ((run = 0; run < n_runs; ++run)); do
     line=$("$build/bench/bench_grid" --floor "$data" | tail -1)
     floor_t+=("$(field seconds "$line")")
@@ -143,6 +147,10 @@ bench() {
     write_t+=("$(field write "$line")")
     mem+=("$(field per_picture_kib "$line")")
     paint+=("$(field paint_ms "$line")")
+    first_cpu+=("$(field first_cpu "$line")")
+    write_cpu+=("$(field write_cpu "$line")")
+    entry_b+=("$(field entry_bytes "$line")")
+    standard_b+=("$(field standard_bytes "$line")")
 
     # The paint after a jump again, on a screen with a colour profile (the
     # cells converted into it as they are drawn).
@@ -162,7 +170,8 @@ bench() {
   done
   results+=("$label $files $(best "${floor_t[@]}") $(best "${peer_t[@]}") $(best "${first_t[@]}") \
 $(best "${reopen_t[@]}") $(best "${write_t[@]}") $(worst "${mem[@]}") $(worst "${paint[@]}") $(best "${inproc_t[@]}") \
-$(best "${eighth_t[@]}") $(worst "${profiled[@]}")")
+$(best "${eighth_t[@]}") $(worst "${profiled[@]}") $(best "${first_cpu[@]}") $(best "${write_cpu[@]}") \
+$(worst "${entry_b[@]}") $(worst "${standard_b[@]}")")
 }
 
 for label in $folders; do
@@ -175,18 +184,28 @@ for label in $folders; do
 done
 rm -rf "$out/peer" "$out/cache"
 
-printf '%s\n' "${results[@]}" | awk '
+# An entry may be this much larger than a standard one: the cell's own
+# picture rides along, compressed.
+printf '%s\n' "${results[@]}" | awk -v size_limit=1.45 '
 function check(v, limit) { return v <= limit ? "ok" : "MISSED" }
 $1 == "photos" { untagged = $5 }
 {
   label = $1; n = $2; floor = $3; peer = $4; first = $5; reopen = $6; write = $7; kib = $8; paint = $9; inproc = $10; eighth = $11
-  profiled = $12
+  profiled = $12; first_cpu = $13; write_cpu = $14; entry = $15; standard = $16
   printf "\n%s (%d pictures)\n", label, n
   printf "  decode floor (libjpeg, threads, at the scale the cell needs): %8.3f s\n", floor
   printf "  every picture at 1/8 (libjpeg, threads):                      %8.3f s   first / this = %.2f\n", eighth, first / eighth
   printf "  peer (convert -thumbnail 159x159):   %8.3f s\n", peer
   printf "  first open (cache empty):            %8.3f s   first / floor = %.2f   first / peer = %.2f\n", first, first / floor, first / peer
   printf "  cache written after it (background): %8.3f s\n", write
+  printf "  processor time, first open:         %8.3f s   with its entries: %.3f s = %.2f x the open alone\n",
+    first_cpu, first_cpu + write_cpu, (first_cpu > 0 ? (first_cpu + write_cpu) / first_cpu : 0)
+  printf "  entry size (mean):                   %8.1f KB   standard entry: %.1f KB, entry / standard = %.2f\n",
+    entry / 1000, standard / 1000, (standard > 0 ? entry / standard : 0)
+  cpu_limit = (label == "photos" || label == "tagged") ? 2 : 2.5
+  if (first_cpu > 0 && standard > 0)
+    printf "  target processor time with entries <= %.1f x the open: %s;  entry / standard <= %.2f: %s\n",
+      cpu_limit, check((first_cpu + write_cpu) / first_cpu, cpu_limit), size_limit, check(entry / standard, size_limit)
   printf "  reopen (cache warm):                 %8.3f s   reopen / first = %.2f\n", reopen, reopen / first
   printf "  memory per picture:                  %8.1f KiB\n", kib
   printf "  paint after a jump (median):         %8.2f ms\n", paint

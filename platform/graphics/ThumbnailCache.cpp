@@ -7,6 +7,7 @@
 // lives between a setjmp and a longjmp.
 #include "platform/graphics/ThumbnailCache.h"
 
+#include "platform/graphics/PngBytes.h"
 #include "platform/system/FileName.h"
 
 #include <QCryptographicHash>
@@ -14,6 +15,7 @@
 #include <QFile>
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <csetjmp>
@@ -35,6 +37,13 @@ constexpr png_byte PrivateChunkName[5] = {'v', 'c', 'E', 'L', '\0'};
 // An entry larger than this is no thumbnail of ours or anyone's.
 constexpr png_uint_32 MaxEntrySide = 4096;
 constexpr png_alloc_size_t MaxChunkBytes = png_alloc_size_t(8) << 20;
+
+// How an entry's picture is compressed, chosen by processor time against
+// size (bench/entry_png.cpp): photo-like 256 x 192 pictures find next to no
+// repeated strings for zlib, so run lengths alone after libpng's choice of
+// filter for each row take 0.99 times the room of libpng's default settings
+// in a fifth of their time.
+constexpr TPngSettings EntryPngSettings{1, PNG_ALL_FILTERS, Z_RLE};
 
 const char FailFolder[] = "fail/vortane-1.1";
 const char Software[] = "VORTANE 1.1";
@@ -215,19 +224,6 @@ bool MakeFolders(const QByteArray &folder)
     return ::mkdir(folder.constData(), 0700) == 0 || errno == EEXIST;
 }
 
-struct Writer
-{
-    FILE *file = nullptr;
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    ~Writer()
-    {
-        png_destroy_write_struct(&png, info ? &info : nullptr);
-        if (file)
-            std::fclose(file);
-    }
-};
-
 } // namespace
 
 TThumbnailCache::TThumbnailCache(const QString &root)
@@ -362,80 +358,31 @@ bool TThumbnailCache::Write(const QString &folder, const QString &target, const 
         return false;
     ::fchmod(fd, 0600);
 
-    const bool alpha = image.hasAlphaChannel();
-    const QImage pixels = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     const QByteArray mtime = QByteArray::number(source.MTime);
-    const QByteArray size = QByteArray::number(source.Size);
-    const QByteArray width = QByteArray::number(imageSize.width());
-    const QByteArray height = QByteArray::number(imageSize.height());
-    struct Text { const char *key; const QByteArray *value; };
-    const QByteArray software(Software);
-    const Text texts[] = {{"Thumb::URI", &source.Uri}, {"Thumb::MTime", &mtime}, {"Thumb::Size", &size},
-                          {"Thumb::Image::Width", &width}, {"Thumb::Image::Height", &height},
-                          {"Software", &software}};
-    png_text chunks[std::size(texts)];
-    int textCount = 0;
-    for (const Text &t : texts) {
-        if (!imageSize.isValid() && (std::strcmp(t.key, "Thumb::Image::Width") == 0 ||
-                                     std::strcmp(t.key, "Thumb::Image::Height") == 0))
+    std::vector<TPngText> texts{{"Thumb::URI", source.Uri}, {"Thumb::MTime", mtime},
+                                {"Thumb::Size", QByteArray::number(source.Size)}};
+    if (imageSize.isValid()) {
+        texts.push_back({"Thumb::Image::Width", QByteArray::number(imageSize.width())});
+        texts.push_back({"Thumb::Image::Height", QByteArray::number(imageSize.height())});
+    }
+    texts.push_back({"Software", QByteArray(Software)});
+    std::vector<TPngChunk> chunks;
+    if (!privateChunk.isEmpty()) {
+        chunks.emplace_back();
+        std::memcpy(chunks.back().Name, PrivateChunkName, 5);
+        chunks.back().Data = privateChunk;
+    }
+    const QByteArray bytes = EncodePng(image, texts, EntryPngSettings, chunks);
+    bool written = !bytes.isEmpty();
+    for (qsizetype at = 0; written && at < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + at, size_t(bytes.size() - at));
+        if (n < 0 && errno == EINTR)
             continue;
-        png_text &c = chunks[textCount++];
-        std::memset(&c, 0, sizeof c);
-        c.compression = PNG_TEXT_COMPRESSION_NONE;
-        c.key = const_cast<char *>(t.key);
-        c.text = const_cast<char *>(t.value->constData());
-        c.text_length = size_t(t.value->size());
+        written = n > 0;
+        at += n > 0 ? qsizetype(n) : 0;
     }
-
-    volatile bool written = false;
-    {
-        Writer w;
-        w.file = ::fdopen(fd, "wb");
-        if (!w.file) {
-            ::close(fd);
-        } else if ((w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Error, Warning)) &&
-                   (w.info = png_create_info_struct(w.png))) {
-            if (setjmp(png_jmpbuf(w.png)) == 0) {
-                png_init_io(w.png, w.file);
-                png_set_compression_level(w.png, 3);
-                png_set_IHDR(w.png, w.info, png_uint_32(pixels.width()), png_uint_32(pixels.height()), 8,
-                             alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                             PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-                png_set_text(w.png, w.info, chunks, textCount);
-                png_unknown_chunk unknown;
-                if (!privateChunk.isEmpty()) {
-                    std::memset(&unknown, 0, sizeof unknown);
-                    std::memcpy(unknown.name, PrivateChunkName, 5);
-                    unknown.data = reinterpret_cast<png_bytep>(const_cast<char *>(privateChunk.constData()));
-                    unknown.size = size_t(privateChunk.size());
-                    unknown.location = PNG_HAVE_IHDR;
-                    png_set_keep_unknown_chunks(w.png, PNG_HANDLE_CHUNK_ALWAYS, PrivateChunkName, 1);
-                    png_set_unknown_chunks(w.png, w.info, &unknown, 1);
-                }
-                png_write_info(w.png, w.info);
-                if (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
-                    png_set_bgr(w.png);
-                    if (!alpha)
-                        png_set_filler(w.png, 0, PNG_FILLER_AFTER);
-                } else {
-                    png_set_swap_alpha(w.png);
-                    if (!alpha)
-                        png_set_filler(w.png, 0, PNG_FILLER_BEFORE);
-                }
-                for (int y = 0; y < pixels.height(); ++y)
-                    png_write_row(w.png, pixels.constScanLine(y));
-                png_write_end(w.png, w.info);
-                written = true;
-            }
-        }
-        if (w.file) {
-            if (std::fflush(w.file) != 0 || std::ferror(w.file))
-                written = false;
-            if (std::fclose(w.file) != 0)
-                written = false;
-            w.file = nullptr;
-        }
-    }
+    if (::close(fd) != 0)
+        written = false;
     if (!written || ::rename(temporary.constData(), PathBytes(target).constData()) != 0) {
         ::unlink(temporary.constData());
         return false;

@@ -6,6 +6,10 @@
 #include "app/Vignettes.h"
 #include "platform/graphics/ColourProfile.h"
 #include "platform/graphics/DisplayProfile.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/ImageDifference.h"
+#include "platform/graphics/LargeThumbnail.h"
+#include "platform/graphics/PngBytes.h"
 #include "platform/graphics/ThumbnailCache.h"
 
 #include "GridTestSupport.h"
@@ -15,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -177,6 +182,88 @@ TEST_F(GridCache, EntriesStandInForThePicturesUntilTheyChange)
     EXPECT_EQ(PixelAt(cells[0], 79, 79), QColor(Qt::yellow).rgb());
 }
 
+// A photo-like JPEG (a gradient under fine grain) large enough for its
+// cell's decode at 1/8 to give the entry its 256 pixels.
+void WritePhoto(const QString &path, int width, int height)
+{
+    QImage photo(width, height, QImage::Format_RGB32);
+    quint32 noise = 12345;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            const int grain = int((noise >> 16) % 41) - 20;
+            photo.setPixel(x, y, qRgb(qBound(0, x * 255 / width + grain, 255), qBound(0, y * 255 / height + grain, 255),
+                                      qBound(0, 128 + grain, 255)));
+        }
+    ASSERT_TRUE(photo.save(path, "JPG", 90));
+}
+
+// Whether the entry's picture can come from the open's decode or not (a
+// picture decoded whole, a large JPEG at 1/8, one with an alpha channel, one
+// with a colour profile, a small JPEG decoded again), it is the picture the
+// file gives when decoded for its entry alone: the same where both decode
+// at the same scale. On a screen of ratio 2 the cells of the large JPEG
+// decode it at 1/4, the entry alone at 1/8: the two then differ by their
+// resampling, here by at most 4 levels at 50 dB.
+TEST_F(GridCache, EntriesAreThePicturesDecodedForThemAlone)
+{
+    for (const char *name : {"paysage.jpg", "mosaique.bmp", "disques.png", "coucher.tga"})
+        ASSERT_TRUE(QFile::copy(SamplesDir() + QLatin1Char('/') + QLatin1String(name), Path(QLatin1String(name))));
+    ASSERT_TRUE(QFile::copy(FixturesDir() + QStringLiteral("/graphics/colour/adobe.jpg"), Path(QStringLiteral("adobe.jpg"))));
+    WritePhoto(Path(QStringLiteral("photo.jpg")), 2400, 1800);
+    Open(false);
+
+    const TThumbnailCache cache = TThumbnailCache::FromEnvironment();
+    for (const QString &name : QDir(Pictures.path()).entryList(QDir::Files)) {
+        const TThumbnailSource source = cache.Source(QFileInfo(Path(name)).canonicalFilePath());
+        const TThumbnailEntry entry = cache.Lookup(source, true);
+        ASSERT_EQ(entry.Kind, TThumbnailEntry::ekHit) << name.toStdString();
+        TPicture alone;
+        alone.LoadFromFile(Path(name), QSize(LargeThumbnailSize, LargeThumbnailSize));
+        const QSize full(alone.Width(), alone.Height());
+        const QImage expected = LargeThumbnailOf(alone.Graphic()->Image(), full);
+        ASSERT_FALSE(expected.isNull()) << name.toStdString();
+        EXPECT_EQ(entry.ImageSize, full) << name.toStdString();
+        ASSERT_EQ(entry.Thumbnail.size(), LargeThumbnailSizeOf(full)) << name.toStdString();
+        const TImageDifference d = ImageDifference(entry.Thumbnail, expected);
+        EXPECT_LE(d.MaxChannel, Form->devicePixelRatioF() > 1 ? 12 : 0) << name.toStdString() << ": PSNR " << d.Psnr;
+        EXPECT_GE(d.Psnr, 44.0) << name.toStdString();
+        EXPECT_EQ(entry.Thumbnail.hasAlphaChannel(), expected.hasAlphaChannel()) << name.toStdString();
+        if (expected.hasAlphaChannel()) {
+            EXPECT_EQ(entry.Thumbnail.convertToFormat(QImage::Format_Alpha8),
+                      expected.convertToFormat(QImage::Format_Alpha8))
+                << name.toStdString();
+        }
+    }
+}
+
+// An entry carries the cell's own picture beside the standard's: compressed,
+// it takes some 0.4 times the room of a standard entry more (four times
+// that on a screen of ratio 2, where the cell has four times the pixels),
+// and kept as it is, twice that.
+TEST_F(GridCache, AnEntryTakesLittleMoreRoomThanAStandardOne)
+{
+    WritePhoto(Path(QStringLiteral("photo.jpg")), 2400, 1800);
+    ASSERT_TRUE(QFile::copy(SamplesDir() + QStringLiteral("/paysage.jpg"), Path(QStringLiteral("paysage.jpg"))));
+    Open(false);
+    const TThumbnailCache cache = TThumbnailCache::FromEnvironment();
+    for (const char *name : {"photo.jpg", "paysage.jpg"}) {
+        const TThumbnailSource source = cache.Source(QFileInfo(Path(QLatin1String(name))).canonicalFilePath());
+        const QString path = cache.EntryPath(source.Uri);
+        const QImage picture(path);
+        ASSERT_FALSE(picture.isNull()) << name;
+        std::vector<TPngText> texts;
+        for (const char *key :
+             {"Thumb::URI", "Thumb::MTime", "Thumb::Size", "Thumb::Image::Width", "Thumb::Image::Height"}) {
+            ASSERT_FALSE(picture.text(QLatin1String(key)).isEmpty()) << name << " " << key;
+            texts.push_back({key, picture.text(QLatin1String(key)).toUtf8()});
+        }
+        const double standard = double(EncodePng(picture, texts).size());
+        const double ratio = Form->devicePixelRatioF();
+        EXPECT_LT(double(QFileInfo(path).size()), (1 + 0.6 * ratio * ratio) * standard) << name;
+    }
+}
+
 TEST_F(GridCache, ThumbnailsOfOtherProgramsAreUsedOnTheFirstOpen)
 {
     WritePicture(Path(QStringLiteral("b.png")), 1600, 1200, Qt::red);
@@ -221,15 +308,16 @@ TEST_F(GridCache, OldEntriesOfPicturesWithAProfileAreNotServed)
         const TThumbnailSource source = cache.Source(QFileInfo(Path(QLatin1String(name))).canonicalFilePath());
         const TThumbnailEntry entry = cache.Lookup(source, true);
         ASSERT_EQ(entry.Kind, TThumbnailEntry::ekHit) << name;
-        QByteArray old = entry.Private;
-        ASSERT_TRUE(old.startsWith("VCL3")) << name;
-        old[3] = '2';
+        ASSERT_TRUE(entry.Private.startsWith("VCL4")) << name;
+        // The same header, then the rows as they are.
         constexpr int header = 21;
-        for (qsizetype i = header; i + 2 < old.size(); i += 3) {
-            old[i] = char(0xff);
-            old[i + 1] = 0;
-            old[i + 2] = char(0xff);
-        }
+        QByteArray old = entry.Private.left(header);
+        old[3] = '2';
+        const auto number = [&](int at) {
+            return qFromBigEndian<qint32>(reinterpret_cast<const uchar *>(old.constData()) + at);
+        };
+        for (int i = 0; i < number(8) * number(12); ++i) // the cell's device width and height
+            old.append("\xff\x00\xff", 3);
         ASSERT_TRUE(cache.Store(source, entry.Thumbnail, entry.ImageSize, old));
     }
 
@@ -245,7 +333,7 @@ TEST_F(GridCache, OldEntriesOfPicturesWithAProfileAreNotServed)
     // The tagged pictures' entries are of this build again.
     for (const char *name : {"tagged.jpg", "tagged.png"}) {
         const TThumbnailSource source = cache.Source(QFileInfo(Path(QLatin1String(name))).canonicalFilePath());
-        EXPECT_TRUE(cache.Lookup(source, false).Private.startsWith("VCL3")) << name;
+        EXPECT_TRUE(cache.Lookup(source, false).Private.startsWith("VCL4")) << name;
     }
 }
 
