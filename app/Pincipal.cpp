@@ -15,6 +15,7 @@
 #include "platform/controls/ExtCtrls.h"
 #include "platform/controls/FileCtrl.h"
 #include "platform/controls/GPanel.h"
+#include "platform/controls/LazyIcon.h"
 #include "platform/controls/MenuCommands.h"
 #include "platform/controls/Menus.h"
 #include "platform/controls/ResourcePicture.h"
@@ -192,7 +193,6 @@ TPrincipalForm::TPrincipalForm(QWidget *parent)
 {
     setObjectName(QStringLiteral("PrincipalForm"));
     setWindowTitle(QStringLiteral("VORTANE 1.1"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/vortane.svg")));
     QFont font;
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
                       QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
@@ -335,7 +335,8 @@ void TPrincipalForm::CreateMenus()
         QMenu *menu = this->*MenuTitles[row.menu].field;
         auto *action = new QAction(menu);
         SetMenuItem(action, QString::fromUtf8(row.caption), row.shortcut);
-        action->setIcon(QIcon(QStringLiteral(":/icons/menu/%1.svg").arg(QLatin1String(row.icon))));
+        // Read when its menu first draws it: no menu is open at the start.
+        action->setIcon(LazyIcon(QStringLiteral(":/icons/menu/%1.svg").arg(QLatin1String(row.icon))));
         action->setIconVisibleInMenu(true);
         const char *name = row.handlerName;
         const Handler handler = row.handler;
@@ -367,21 +368,28 @@ void TPrincipalForm::FormCreate()
     WorkPicture = new TPicture;
     WorkBitmap = new TBitmap;
     ThumbnailPaths = new QStringList;
-    // The grid's loaders, ready before the first folder is opened.
+    // The grid's loaders and the writer of the thumbnail cache's entries
+    // (their threads start after the first paint).
     ThumbnailPool = new QThreadPool(this);
     ThumbnailPool->setMaxThreadCount(ParallelLoads());
-    StartEveryThread(*ThumbnailPool, WarmUpThumbnailLoader);
-    // And the threads that write the thumbnail cache's entries after an open,
-    // and the cells' style (its error cell's text drawn once, here).
     ThumbnailWriter = std::make_shared<TThumbnailWriter>();
-    ThumbnailWriter->Ready();
-    CellStyle();
     // The file list would show the current folder's files; nothing is open yet.
     FileListBox1->Clear();
     // From now on every event of the program's windows passes AppMessage and
     // the menu shortcut matching first.
     qApp->installEventFilter(this);
     FAppMessageInstalled = true;
+}
+
+void TPrincipalForm::AfterFirstPaint()
+{
+    setWindowIcon(QIcon(QStringLiteral(":/icons/vortane.svg")));
+    // The grid's loaders, ready before the first folder is opened, and the
+    // threads that write the thumbnail cache's entries after an open; then
+    // the cells' style (its error cell's text drawn once, here).
+    StartEveryThread(*ThumbnailPool, WarmUpThumbnailLoader);
+    ThumbnailWriter->Ready();
+    CellStyle();
 }
 
 void TPrincipalForm::FormDestroy()
