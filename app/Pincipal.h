@@ -38,6 +38,7 @@ class TThumbnailGrid;
 class TThumbnailWriter;
 struct TThumbnailStyle;
 class QThreadPool;
+class TResourcePictures;
 class TXPMenu;
 
 enum class TMsgDlgType;
@@ -231,7 +232,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void CreateToolbar(QWidget *client);
+    void CreateToolbar(TResourcePictures &pictures);
     void CreateMenus();
     void RunHandler(const char *name, void (TPrincipalForm::*handler)());
     void ShowCentred(QDialog *dialog);

@@ -1,8 +1,12 @@
 // Pictures drawn as SVG among the program's compiled-in resources.
 #pragma once
 
+#include <QImage>
 #include <QSize>
 #include <QString>
+
+#include <thread>
+#include <vector>
 
 class TImage;
 class TPicture;
@@ -20,3 +24,34 @@ void LoadResourcePicture(TPicture &picture, const QString &resource, QSize size,
 // EInvalidGraphic at once when the resource is missing; a drawing that then
 // fails to render leaves the image empty.
 void LoadResourcePictureWhenPainted(TImage &image, const QString &resource, QSize size);
+
+// Several such pictures rendered ahead, on a thread of its own kept off the
+// calling thread's core, while the caller makes the rest of a window.
+class TResourcePictures
+{
+public:
+    struct TItem
+    {
+        QString Resource;
+        QSize Size;
+    };
+    // Starts rendering the items at the given ratio (by default the highest
+    // of the screens').
+    explicit TResourcePictures(std::vector<TItem> items, qreal ratio = 0);
+    // Waits for the thread.
+    ~TResourcePictures();
+    TResourcePictures(const TResourcePictures &) = delete;
+    TResourcePictures &operator=(const TResourcePictures &) = delete;
+
+    // Item i as LoadResourcePicture would make it (waiting for the rendering
+    // to end); throws as it does.
+    void Load(size_t i, TPicture &picture);
+
+private:
+    void Wait();
+
+    std::vector<TItem> FItems;
+    qreal FRatio;
+    std::vector<QImage> FImages; // null where an item failed
+    std::thread FThread;
+};

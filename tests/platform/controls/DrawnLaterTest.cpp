@@ -1,7 +1,7 @@
-// Pictures made when first drawn: lazy icons draw the same pixels as the
-// icons made at once and read nothing before, the style's standard icons
-// likewise, and a picture rendered at its image's first paint is the one
-// rendered at once.
+// Pictures made at another time than asked for: lazy icons draw the same
+// pixels as the icons made at once and read nothing before, the style's
+// standard icons likewise, and a picture rendered at its image's first paint
+// or ahead on another thread is the one rendered at once.
 #include "platform/controls/ExtCtrls.h"
 #include "platform/controls/LazyIcon.h"
 #include "platform/controls/LazyIconStyle.h"
@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -130,4 +131,28 @@ TEST(ResourcePicture, APictureRenderedAtFirstPaintIsTheOneRenderedAtOnce)
     TImage other;
     EXPECT_THROW(LoadResourcePictureWhenPainted(other, QStringLiteral(":/icons/settings/none.svg"), QSize(48, 48)),
                  EInvalidGraphic);
+}
+
+TEST(ResourcePicture, PicturesRenderedAheadAreTheOnesRenderedAtOnce)
+{
+    const std::vector<TResourcePictures::TItem> items = {
+        {QStringLiteral(":/icons/toolbar/open.svg"), QSize(22, 22)},
+        {QStringLiteral(":/icons/toolbar/help.svg"), QSize(20, 20)},
+        {QStringLiteral(":/icons/toolbar/none.svg"), QSize(22, 22)},
+    };
+    for (qreal ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        TResourcePictures ahead(items, ratio);
+        for (size_t i = 0; i < 2; ++i) {
+            TPicture eager, early;
+            LoadResourcePicture(eager, items[i].Resource, items[i].Size, ratio);
+            ahead.Load(i, early);
+            ASSERT_NE(early.Graphic(), nullptr);
+            EXPECT_EQ(early.Graphic()->Width(), items[i].Size.width());
+            EXPECT_TRUE(early.Graphic()->Image() == eager.Graphic()->Image());
+        }
+        // A missing resource fails as it does when rendered at once.
+        TPicture missing;
+        EXPECT_THROW(ahead.Load(2, missing), EInvalidGraphic);
+    }
 }
