@@ -1,5 +1,7 @@
 #include "platform/graphics/AreaReduce.h"
 
+#include "platform/system/ParallelParts.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +18,8 @@
 namespace {
 
 constexpr int WeightOne = 1 << AreaWeightBits;
+// The least source pixels a band of rows on a thread of its own is given.
+constexpr qint64 BandSourcePixels = 1 << 20;
 // Fractional bits kept between the passes: a level times 128 stays below
 // 32768 (the 16-bit lanes are signed), and a sum of them times the weights
 // below 2^31.
@@ -397,29 +401,23 @@ const TAxis &AxisFor(int from, int to, bool across)
 
 enum class TCode { Portable, Sse2, Avx2 };
 
+// Output rows [from, to) of the reduction into out.
 template <TCode Code>
-QImage Reduce(const QImage &source, QSize size)
+void ReduceRows(const QImage &source, const TAxis &across, const TAxis &down, QImage &out, int first, int last)
 {
-    if (!AreaReduces(source, size))
-        return QImage();
-    const int width = size.width(), height = size.height();
-    QImage out(width, height, QImage::Format_RGB888);
-    if (out.isNull())
-        return QImage();
-    const TAxis &across = AxisFor(source.width(), width, true);
-    const TAxis &down = AxisFor(source.height(), height, false);
+    const int width = out.width();
     const int bytes = source.width() * 4;
     std::vector<int16_t> row(size_t(bytes) + 8);
     std::vector<const uchar *> rows;
-    for (int y = 0; y < height; ++y) {
-        const int first = down.First[size_t(y)], taps = down.Count[size_t(y)];
+    for (int y = first; y < last; ++y) {
+        const int tap = down.First[size_t(y)], taps = down.Count[size_t(y)];
         rows.resize(size_t(taps));
         for (int t = 0; t < taps; ++t)
-            rows[size_t(t)] = source.constScanLine(down.Index[size_t(first + t)]);
+            rows[size_t(t)] = source.constScanLine(down.Index[size_t(tap + t)]);
         uchar *to = out.scanLine(y);
 #if defined(AREA_REDUCE_AVX2)
         if constexpr (Code == TCode::Avx2) {
-            ColumnsAvx2(rows.data(), down.Weight.data() + first, down.Pair.data() + first / 2, taps, bytes,
+            ColumnsAvx2(rows.data(), down.Weight.data() + tap, down.Pair.data() + tap / 2, taps, bytes,
                         row.data());
             RowAvx2(row.data(), across, width, to);
             continue;
@@ -427,13 +425,13 @@ QImage Reduce(const QImage &source, QSize size)
 #endif
 #if defined(__SSE2__)
         if constexpr (Code != TCode::Portable) {
-            ColumnsSse2(rows.data(), down.Weight.data() + first, down.Pair.data() + first / 2, taps, bytes,
+            ColumnsSse2(rows.data(), down.Weight.data() + tap, down.Pair.data() + tap / 2, taps, bytes,
                         row.data());
             RowSse2(row.data(), across, width, to);
             continue;
         }
 #endif
-        ColumnsPortable(rows.data(), down.Weight.data() + first, taps, bytes, row.data());
+        ColumnsPortable(rows.data(), down.Weight.data() + tap, taps, bytes, row.data());
         for (int x = 0; x < width; ++x, to += 3) {
             const int at = across.First[size_t(x)];
             const quint32 pixel =
@@ -444,6 +442,31 @@ QImage Reduce(const QImage &source, QSize size)
             to[2] = uchar(pixel);
         }
     }
+}
+
+// Each output row depends on its own source rows alone: a large picture is
+// reduced in bands of rows on several threads (a slide of a 12-megapixel
+// photograph on a screen of ratio 2, about 12 ms on one core), with the
+// same result.
+template <TCode Code>
+QImage Reduce(const QImage &source, QSize size, bool inBands)
+{
+    if (!AreaReduces(source, size))
+        return QImage();
+    QImage out(size.width(), size.height(), QImage::Format_RGB888);
+    if (out.isNull())
+        return QImage();
+    // This thread's axes, only read by the bands' threads.
+    const TAxis &across = AxisFor(source.width(), size.width(), true);
+    const TAxis &down = AxisFor(source.height(), size.height(), false);
+    const int height = size.height();
+    const size_t bands = inBands ? std::min(PartsFor(qint64(source.width()) * source.height(), BandSourcePixels),
+                                            size_t(height))
+                                 : 1;
+    RunInParts(bands, [&](size_t band) {
+        ReduceRows<Code>(source, across, down, out, int(qint64(height) * qint64(band) / qint64(bands)),
+                         int(qint64(height) * qint64(band + 1) / qint64(bands)));
+    });
     return out;
 }
 
@@ -460,19 +483,19 @@ QImage AreaReduce(const QImage &source, QSize size)
 {
 #if defined(AREA_REDUCE_AVX2)
     if (HasAvx2())
-        return Reduce<TCode::Avx2>(source, size);
+        return Reduce<TCode::Avx2>(source, size, true);
 #endif
-    return Reduce<TCode::Sse2>(source, size);
+    return Reduce<TCode::Sse2>(source, size, true);
 }
 
 namespace AreaReduceDetail {
 QImage AreaReducePortable(const QImage &source, QSize size)
 {
-    return Reduce<TCode::Portable>(source, size);
+    return Reduce<TCode::Portable>(source, size, false);
 }
 
 QImage AreaReduceSse2(const QImage &source, QSize size)
 {
-    return Reduce<TCode::Sse2>(source, size);
+    return Reduce<TCode::Sse2>(source, size, false);
 }
 } // namespace AreaReduceDetail

@@ -22,11 +22,13 @@ inline constexpr int AreaWeightBits = 14;
 bool AreaReduces(const QImage &source, QSize size);
 
 // source reduced to size, in QImage::Format_RGB888; a null image when
-// AreaReduces is false or memory is short.
+// AreaReduces is false or memory is short. A picture of megapixels is
+// reduced in bands of rows on several threads, with the same result.
 QImage AreaReduce(const QImage &source, QSize size);
 
 namespace AreaReduceDetail {
-// The same reduction without SIMD, and with SSE2 alone, for the tests.
+// The same reduction without SIMD, and with SSE2 alone, on this thread alone,
+// for the tests.
 QImage AreaReducePortable(const QImage &source, QSize size);
 QImage AreaReduceSse2(const QImage &source, QSize size);
 } // namespace AreaReduceDetail

@@ -9,6 +9,8 @@
 // helper's seccomp policy does not already allow.
 #include "platform/graphics/ColourProfile.h"
 
+#include "platform/system/ParallelParts.h"
+
 #include <QHash>
 
 #include <lcms2.h>
@@ -41,6 +43,11 @@ namespace {
 // this many the table starts again, the conversions in use staying alive
 // with the pictures that hold them.
 constexpr qsizetype MaxConversions = 64;
+
+// The least pixels a band of a conversion on a thread of its own is given:
+// the cost of the thread (about 0.1 ms) is then a few per cent of its work.
+// A grid's picture, decoded at an eighth, is converted in one band.
+constexpr qint64 ConversionBandPixels = 512 * 1024;
 
 struct Table
 {
@@ -292,11 +299,21 @@ void ConvertPixels(const TColourConversion *conversion, QImage &image)
         image.convertTo(QImage::Format_ARGB32);
     else if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32)
         return;
-    const int width = image.width();
-    for (int y = 0; y < image.height(); ++y) {
-        uchar *row = image.scanLine(y);
-        cmsDoTransform(conversion->Transform(), row, row, cmsUInt32Number(width));
-    }
+    // lcms2 takes about 12 ns a pixel: a slide decoded at half a 12-megapixel
+    // photograph's size is 35 ms on one core, so large pictures are converted
+    // in bands of rows on several. (The transform is shared freely, see above.)
+    const int width = image.width(), height = image.height();
+    uchar *const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const size_t bands = PartsFor(qint64(width) * height, ConversionBandPixels);
+    RunInParts(bands, [&](size_t band) {
+        const int from = int(qint64(height) * qint64(band) / qint64(bands));
+        const int to = int(qint64(height) * qint64(band + 1) / qint64(bands));
+        for (int y = from; y < to; ++y) {
+            uchar *row = bits + y * stride;
+            cmsDoTransform(conversion->Transform(), row, row, cmsUInt32Number(width));
+        }
+    });
     if (premultiplied)
         image.convertTo(QImage::Format_ARGB32_Premultiplied);
 }

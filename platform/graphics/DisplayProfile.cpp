@@ -3,13 +3,13 @@
 #include "platform/graphics/DisplayProfile.h"
 
 #include "platform/graphics/ColourProfile.h"
+#include "platform/system/ParallelParts.h"
 
 #include <QFile>
 
 #include <algorithm>
 #include <list>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 using namespace GraphicsDetail;
@@ -145,18 +145,11 @@ void ToDisplay(std::vector<QImage> &pictures)
     for (size_t j = 0; j < missing.size(); ++j)
         keys[j] = pictures[missing[j]].cacheKey();
     // The pictures not kept shared out between this thread and a few more.
-    const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
-    const size_t parts = std::min(threads, missing.size());
-    const auto convert = [&](size_t part) {
+    const size_t parts = PartsFor(qint64(missing.size()), 1);
+    RunInParts(parts, [&](size_t part) {
         for (size_t j = part; j < missing.size(); j += parts)
             pictures[missing[j]] = Converted(conversion.get(), pictures[missing[j]]);
-    };
-    std::vector<std::thread> helpers;
-    for (size_t part = 1; part < parts; ++part)
-        helpers.emplace_back(convert, part);
-    convert(0);
-    for (std::thread &t : helpers)
-        t.join();
+    });
     std::lock_guard lock(s.mutex);
     if (s.conversion != conversion)
         return; // the profile changed meanwhile: these are not kept

@@ -51,6 +51,21 @@ int MakeWindow()
     return SealedMemfd("vortane-window", PixelWindowBytes);
 }
 
+// A picture of tens of megabytes (a slide's, decoded whole for a screen
+// of ratio 2: 48 MB) takes some twelve thousand page faults in 4 KiB pages,
+// about 17 ms here; in 2 MiB pages, two dozen. Only the whole 2 MiB pages
+// inside the buffer are asked for.
+void AskForLargePages(void *start, qint64 size)
+{
+    constexpr quintptr Large = quintptr(2) << 20;
+    if (size < qint64(4 * Large))
+        return;
+    const quintptr from = (quintptr(start) + Large - 1) & ~(Large - 1);
+    const quintptr to = (quintptr(start) + quintptr(size)) & ~(Large - 1);
+    if (to > from)
+        ::madvise(reinterpret_cast<void *>(from), size_t(to - from), MADV_HUGEPAGE);
+}
+
 } // namespace
 
 void CloseFd(int &fd)
@@ -100,6 +115,7 @@ QImage ReadRows(const TReply &reply, int fd, qint64 offset)
     {
         auto *bytes = reinterpret_cast<volatile uchar *>(image.bits());
         const qint64 size = image.sizeInBytes();
+        AskForLargePages(image.bits(), size);
         for (qint64 at = 0; at < size; at += 4096)
             bytes[at] = 0;
     }

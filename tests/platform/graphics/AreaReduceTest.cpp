@@ -44,6 +44,7 @@ TEST(AreaReduce, EveryPixelWithinOneLevelOfTheExactMeanAndTheSameWithoutSimd)
         {{1000, 3}, {999, 2}},    {{5, 4}, {4, 3}},       {{1, 1}, {1, 1}},
         {{257, 300}, {1, 1}},     // one pixel: the mean of all
         {{41, 7}, {38, 5}},       {{12, 12}, {5, 5}},     {{20, 5}, {9, 3}}, // ends of the SIMD rows
+        {{2001, 1501}, {1024, 767}}, // a slide: in bands of rows on several threads
     };
     unsigned seed = 1;
     for (const auto &c : cases) {

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -285,3 +286,23 @@ TEST(Colour, PicturesAreDrawnInTheDisplaysProfile)
 }
 
 } // namespace
+
+// A picture large enough to be converted in bands on several threads comes
+// out as each of its rows converted alone.
+TEST(Colour, BandsConvertAsRowsAlone)
+{
+    const TColourConversionPtr adobe = AdobeRGBConversion(TColourLayout::Rgb);
+    ASSERT_TRUE(adobe);
+    QImage picture(1203, 1001, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x * 7 % 256, y * 5 % 256, (x + y) % 256));
+    QImage rows = picture.copy();
+    ConvertPixels(adobe.get(), picture);
+    for (int y = 0; y < rows.height(); ++y) {
+        QImage row = rows.copy(0, y, rows.width(), 1);
+        ConvertPixels(adobe.get(), row);
+        ASSERT_EQ(std::memcmp(row.constScanLine(0), picture.constScanLine(y), size_t(row.width()) * 4), 0) << y;
+    }
+    EXPECT_NE(picture, rows.copy()) << "the conversion changed nothing";
+}
