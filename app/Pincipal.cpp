@@ -15,6 +15,7 @@
 #include "platform/controls/ExtCtrls.h"
 #include "platform/controls/FileCtrl.h"
 #include "platform/controls/GPanel.h"
+#include "platform/controls/LazyIcon.h"
 #include "platform/controls/MenuCommands.h"
 #include "platform/controls/Menus.h"
 #include "platform/controls/ResourcePicture.h"
@@ -173,6 +174,20 @@ const MenuRow MenuRows[] = {
 #undef ROW
 #undef ROWH
 
+// The toolbar's pictures, in the order of ToolbarPictures: the help picture
+// is 20 x 20, the others 22 x 22.
+int ToolbarPictureSize(const ToolbarPicture &row) { return row.field == &TPrincipalForm::Image18 ? 20 : 22; }
+
+std::vector<TResourcePictures::TItem> ToolbarPictureItems()
+{
+    std::vector<TResourcePictures::TItem> items;
+    for (const ToolbarPicture &row : ToolbarPictures) {
+        const int size = ToolbarPictureSize(row);
+        items.push_back({QStringLiteral(":/icons/toolbar/%1.svg").arg(QLatin1String(row.icon)), QSize(size, size)});
+    }
+    return items;
+}
+
 // The system's own dialogs keep the wheel while they are open.
 bool InSystemDialog(const QWidget *widget)
 {
@@ -191,8 +206,10 @@ TPrincipalForm::TPrincipalForm(QWidget *parent)
                               | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("PrincipalForm"));
+    // The toolbar's pictures are drawn on a thread of their own while the rest
+    // of the window is made; the toolbar, made last, takes them.
+    TResourcePictures toolbarPictures(ToolbarPictureItems());
     setWindowTitle(QStringLiteral("VORTANE 1.1"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/vortane.svg")));
     QFont font;
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
                       QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
@@ -212,7 +229,6 @@ TPrincipalForm::TPrincipalForm(QWidget *parent)
     GPanel1 = new TGPanel(client);
     GPanel1->setObjectName(QStringLiteral("GPanel1"));
     GPanel1->setGeometry(0, 0, ClientWidth, 32);
-    CreateToolbar(client);
 
     Notebook1 = new QStackedWidget(client);
     Notebook1->setObjectName(QStringLiteral("Notebook1"));
@@ -269,6 +285,7 @@ TPrincipalForm::TPrincipalForm(QWidget *parent)
     Timer1->setObjectName(QStringLiteral("Timer1"));
 
     CreateSettingsPage();
+    CreateToolbar(toolbarPictures);
 
     // The window cannot be resized: its size follows the fixed client area
     // and the menu bar.
@@ -288,19 +305,19 @@ TPrincipalForm::~TPrincipalForm()
     FormDestroy();
 }
 
-void TPrincipalForm::CreateToolbar(QWidget *)
+void TPrincipalForm::CreateToolbar(TResourcePictures &pictures)
 {
+    size_t i = 0;
     for (const ToolbarPicture &row : ToolbarPictures) {
         auto *image = new TImage(GPanel1);
         const bool help = row.field == &TPrincipalForm::Image18;
-        const int size = help ? 20 : 22;
+        const int size = ToolbarPictureSize(row);
         image->setGeometry(row.left, help ? 5 : 4, size, size);
         image->Transparent = true;
         image->Stretch = true;
         image->setCursor(Qt::PointingHandCursor);
-        const QString resource = QStringLiteral(":/icons/toolbar/%1.svg").arg(QLatin1String(row.icon));
         // Drawn in the screen's device pixels, so that it is sharp there.
-        LoadResourcePicture(image->Picture(), resource, QSize(size, size));
+        pictures.Load(i++, image->Picture());
         const char *name = row.handlerName;
         const Handler handler = row.handler;
         // Behind a menu command still waiting, in the order chosen.
@@ -335,7 +352,8 @@ void TPrincipalForm::CreateMenus()
         QMenu *menu = this->*MenuTitles[row.menu].field;
         auto *action = new QAction(menu);
         SetMenuItem(action, QString::fromUtf8(row.caption), row.shortcut);
-        action->setIcon(QIcon(QStringLiteral(":/icons/menu/%1.svg").arg(QLatin1String(row.icon))));
+        // Read when its menu first draws it: no menu is open at the start.
+        action->setIcon(LazyIcon(QStringLiteral(":/icons/menu/%1.svg").arg(QLatin1String(row.icon))));
         action->setIconVisibleInMenu(true);
         const char *name = row.handlerName;
         const Handler handler = row.handler;
@@ -367,21 +385,28 @@ void TPrincipalForm::FormCreate()
     WorkPicture = new TPicture;
     WorkBitmap = new TBitmap;
     ThumbnailPaths = new QStringList;
-    // The grid's loaders, ready before the first folder is opened.
+    // The grid's loaders and the writer of the thumbnail cache's entries
+    // (their threads start after the first paint).
     ThumbnailPool = new QThreadPool(this);
     ThumbnailPool->setMaxThreadCount(ParallelLoads());
-    StartEveryThread(*ThumbnailPool, WarmUpThumbnailLoader);
-    // And the threads that write the thumbnail cache's entries after an open,
-    // and the cells' style (its error cell's text drawn once, here).
     ThumbnailWriter = std::make_shared<TThumbnailWriter>();
-    ThumbnailWriter->Ready();
-    CellStyle();
     // The file list would show the current folder's files; nothing is open yet.
     FileListBox1->Clear();
     // From now on every event of the program's windows passes AppMessage and
     // the menu shortcut matching first.
     qApp->installEventFilter(this);
     FAppMessageInstalled = true;
+}
+
+void TPrincipalForm::AfterFirstPaint()
+{
+    setWindowIcon(QIcon(QStringLiteral(":/icons/vortane.svg")));
+    // The grid's loaders, ready before the first folder is opened, and the
+    // threads that write the thumbnail cache's entries after an open; then
+    // the cells' style (its error cell's text drawn once, here).
+    StartEveryThread(*ThumbnailPool, WarmUpThumbnailLoader);
+    ThumbnailWriter->Ready();
+    CellStyle();
 }
 
 void TPrincipalForm::FormDestroy()

@@ -38,6 +38,7 @@ class TThumbnailGrid;
 class TThumbnailWriter;
 struct TThumbnailStyle;
 class QThreadPool;
+class TResourcePictures;
 class TXPMenu;
 
 enum class TMsgDlgType;
@@ -97,6 +98,12 @@ public:
     // ----------------------------------------------------------------- main window (Pincipal.cpp)
     void FormCreate();
     void FormDestroy();
+    // What the window's first paint does not need, made once the window is on
+    // the screen and before any input: its icon, which the window manager
+    // draws (rendered at several sizes as soon as it is set on a shown
+    // window), and the threads that make the thumbnails, which would
+    // otherwise compete with the first paint.
+    void AfterFirstPaint();
     int ConfirmDialog(const QString &message, TMsgDlgType kind, unsigned buttons);
     void Quitter1Click();
     void PopupMenu1Popup();
@@ -225,7 +232,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void CreateToolbar(QWidget *client);
+    void CreateToolbar(TResourcePictures &pictures);
     void CreateMenus();
     void RunHandler(const char *name, void (TPrincipalForm::*handler)());
     void ShowCentred(QDialog *dialog);

@@ -5,6 +5,7 @@
 #include "dialogs/Configuration.h"
 #include "dialogs/Internet.h"
 #include "dialogs/Propos.h"
+#include "platform/controls/LazyIconStyle.h"
 #include "platform/graphics/DisplayProfile.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/report/QRPrev.h"
@@ -16,12 +17,17 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QPrintPreviewWidget>
+#include <QStyleFactory>
 #include <QTranslator>
 
 void InitApplication()
 {
     QApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
     QApplication::setQuitOnLastWindowClosed(false);
+    // The same style, its standard icons made when first drawn (once: the
+    // style is the application's from then on).
+    if (!qobject_cast<TLazyIconStyle *>(QApplication::style()))
+        QApplication::setStyle(new TLazyIconStyle(QStyleFactory::create(StyleName(QApplication::style()))));
     // The toolkit's own dialogs (folder picker, printer dialogs, preview) in
     // French, like the rest of the program, where the translations are installed.
     static QTranslator toolkit;
@@ -53,6 +59,7 @@ void StartDecoderHelpers()
 void CreateForms()
 {
     CreateMainForm();
+    PrincipalForm->AfterFirstPaint();
     CreateOtherForms();
 }
 

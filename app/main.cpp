@@ -31,12 +31,13 @@ int main(int argc, char *argv[])
     TApplication app(argc, argv);
     InitApplication();
 
-    // The main window first, on the screen before the rest is made; no input
-    // is handled until the seven other windows exist, then the decoder
-    // helpers start.
+    // The main window first, on the screen before the rest is made (what its
+    // first paint does not need comes right after it); no input is handled
+    // until the seven other windows exist, then the decoder helpers start.
     CreateMainForm();
     PrincipalForm->show();
     WaitForFirstPaint(PrincipalForm);
+    PrincipalForm->AfterFirstPaint();
     CreateOtherForms();
     StartDecoderHelpers();
 

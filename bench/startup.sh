@@ -2,8 +2,9 @@
 # Start-up benchmark: launch to the first painted window, for the program
 # (alone, and opening the samples folder) beside ImageMagick's display and
 # feh showing one of its pictures, in the same run, on a private X server
-# without a window manager. Medians of ROUNDS rounds (5 by default), the
-# programs in turn.
+# without a window manager; and a plain toolkit window of the same size with
+# a menu bar (bench_bare_window), the floor of what the toolkit takes. Medians
+# of ROUNDS rounds (5 by default), the programs in turn.
 #
 #   bash bench/startup.sh [build-dir]      e.g. taskset -c 11,12 bash bench/startup.sh
 set -euo pipefail
@@ -26,7 +27,7 @@ picture=$PWD/samples/paysage.jpg
 display_program=$(command -v display-im6.q16 || command -v display || true)
 
 declare -A times
-names=(vortane "vortane+folder" display feh)
+names=(vortane "vortane+folder" "bare Qt" display feh)
 run() { # name command...
   local name=$1 t
   shift
@@ -36,6 +37,7 @@ run() { # name command...
 for ((r = 0; r < rounds; r++)); do
   run vortane "$build/vortane" --no-thumbnail-cache
   run vortane+folder "$build/vortane" --no-thumbnail-cache "$PWD/samples"
+  [ -x "$build/bench/bench_bare_window" ] && run "bare Qt" "$build/bench/bench_bare_window"
   [ -n "$display_program" ] && run display "$display_program" "$picture"
   command -v feh >/dev/null && run feh feh "$picture"
 done

@@ -5,6 +5,7 @@
 #include "platform/controls/Application.h"
 #include "platform/controls/Dialogs.h"
 #include "platform/controls/ExtCtrls.h"
+#include "platform/controls/LazyIcon.h"
 #include "platform/controls/FileCtrl.h"
 #include "platform/controls/KeyRepeatGate.h"
 #include "platform/controls/MenuCommands.h"
@@ -183,7 +184,7 @@ TDiapoForm::TDiapoForm(QWidget *parent)
         QString text = QString::fromUtf8(caption);
         if (shortcut)
             text += QLatin1Char('\t') + QLatin1String(shortcut);
-        auto *action = new QAction(QIcon(QStringLiteral(":/icons/slideshow/%1.svg").arg(QLatin1String(icon))), text, this);
+        auto *action = new QAction(LazyIcon(QStringLiteral(":/icons/slideshow/%1.svg").arg(QLatin1String(icon))), text, this);
         if (shortcut)
             action->setShortcut(QKeySequence(QLatin1String(shortcut)));
         connect(action, &QAction::triggered, this, [this, handler] {

@@ -38,7 +38,8 @@ TImage *PageIcon(QWidget *page, const char *resource, int x, int y, int size)
     auto *image = new TImage(page);
     image->setGeometry(x, y, size, size);
     image->Stretch = true;
-    LoadResourcePicture(image->Picture(), QString::fromLatin1(resource), QSize(size, size));
+    // The page is not shown at first: its pictures are drawn when it is.
+    LoadResourcePictureWhenPainted(*image, QString::fromLatin1(resource), QSize(size, size));
     return image;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/controls/XPMenu.h"
 
+#include "platform/controls/LazyIconStyle.h"
+
 #include <QApplication>
 #include <QMenu>
 #include <QPainter>
@@ -7,7 +9,7 @@
 #include <QStyleOptionMenuItem>
 
 TXPMenu::TXPMenu(QObject *owner)
-    : QProxyStyle(QStyleFactory::create(QApplication::style()->name()))
+    : QProxyStyle(QStyleFactory::create(StyleName(QApplication::style())))
 {
     setParent(owner);
     Font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")});

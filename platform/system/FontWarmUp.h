@@ -6,7 +6,8 @@
 // the same reading runs while the toolkit connects to the display; the
 // toolkit's own call then finds it done (fontconfig keeps one configuration
 // for the process, and of two threads that load it at once, the second
-// keeps the first one's).
+// keeps the first one's). The thread keeps off the core the window's thread
+// is on.
 #pragma once
 
 #include <thread>

@@ -13,6 +13,7 @@
 #include "platform/controls/ExtCtrls.h"
 #include "platform/controls/FileCtrl.h"
 #include "platform/controls/GPanel.h"
+#include "platform/controls/LazyIcon.h"
 #include "platform/controls/Menus.h"
 #include "platform/controls/XPMenu.h"
 #include "printing/ImpressionImage.h"
@@ -42,6 +43,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -386,6 +388,22 @@ TEST_F(MainWindowTest, MenusShowTheirCaptionsShortcutsAndPictures)
         }
         EXPECT_EQ(i, items.size()) << "unexpected items at the end";
     }
+}
+
+TEST_F(MainWindowTest, AWindowMakesNoIconBeforeAMenuDrawsIt)
+{
+    // Shown with its menus closed, a main window has read none of its menu
+    // icons nor the style's; opening a menu draws them.
+    const int before = LazyIconsMade();
+    auto form = std::make_unique<TPrincipalForm>();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QApplication::processEvents();
+    EXPECT_EQ(LazyIconsMade(), before);
+    form->Fichier1->grab();
+    EXPECT_GE(LazyIconsMade(), before + 7);
+    // The window's icon comes once it is on the screen.
+    EXPECT_FALSE(F->windowIcon().isNull());
 }
 
 TEST_F(MainWindowTest, MenusHaveTheFlatLook)
