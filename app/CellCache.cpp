@@ -2,6 +2,7 @@
 
 #include "platform/graphics/ColourTagged.h"
 #include "platform/graphics/Graphics.h"
+#include "platform/graphics/PackedRows.h"
 #include "platform/graphics/PngBytes.h"
 
 #include <QDataStream>
@@ -9,31 +10,29 @@
 
 #include <algorithm>
 #include <cstring>
-
-#include <png.h>
-#include <zlib.h>
 #include <utility>
 
 namespace {
 
-// A "VCL4" cell is a PNG of the cell's picture after the header: every cell
-// in view is read from its entry, and inflating 157 x 118 pixels costs a
-// fraction of a millisecond, where the rows as they are would take as much
-// room on disk as the entry's own picture. A "VCL3" cell holds the rows
-// as they are (written before); since the decoders convert pictures into
-// sRGB by their colour profiles, both are sRGB. A "VCL2" cell was made
-// before that, and shows a picture that carries a profile in the wrong
-// colours (its file's header tells).
-constexpr quint32 CellChunkMagic = 0x56434c34;     // "VCL4"
+// Every cell in view is read from its entry as it is painted, so its
+// picture is kept in the form quickest to read back at little room: a
+// "VCL5" cell holds, after the header, the rows told by their left
+// neighbours under zstd (PackedRows.h), about the room of a PNG at libpng's
+// fastest settings, read in a fifth of the time a PNG takes (a screen of
+// cells after a jump). Written before: a "VCL4" cell holds a PNG of the
+// picture, a "VCL3" cell the rows as they are; since the decoders convert
+// pictures into sRGB by their colour profiles, all three are sRGB. A "VCL2"
+// cell was made before that, and shows a picture that carries a profile in
+// the wrong colours (its file's header tells).
+constexpr quint32 CellChunkMagic = 0x56434c35;     // "VCL5"
+constexpr quint32 PngChunkMagic = 0x56434c34;      // "VCL4"
 constexpr quint32 RowsChunkMagic = 0x56434c33;     // "VCL3"
 constexpr quint32 OldCellChunkMagic = 0x56434c32;  // "VCL2"
 constexpr int CellChunkHeader = 4 + 4 + 4 + 4 + 1 + 4;
 
-// The cell's picture, of a third of the pixels of the entry's: each row
-// told by its left neighbours, then run lengths (bench/entry_png.cpp):
-// 1.09 times the room of libpng's default settings in a sixth of the time,
-// and the quickest filter to undo when it is read at every paint.
-constexpr TPngSettings CellPngSettings{1, PNG_FILTER_SUB, Z_RLE};
+// zstd's fastest level: the higher ones take little less room for the
+// pictures of cells (bench/entry_png.cpp).
+constexpr int CellPackLevel = 1;
 
 } // namespace
 
@@ -42,8 +41,8 @@ QByteArray EncodeCellChunk(const QImage &picture, const TThumbnailStyle &style, 
     if (picture.isNull())
         return QByteArray();
     const QImage pixels = picture.convertToFormat(QImage::Format_RGB888);
-    const QByteArray png = EncodePng(pixels, {}, CellPngSettings);
-    if (png.isEmpty())
+    const QByteArray packed = PackRows(pixels, CellPackLevel);
+    if (packed.isEmpty())
         return QByteArray();
     QByteArray chunk;
     {
@@ -52,7 +51,7 @@ QByteArray EncodeCellChunk(const QImage &picture, const TThumbnailStyle &style, 
         out << CellChunkMagic << qint32(style.DeviceCell()) << qint32(pixels.width()) << qint32(pixels.height())
             << quint8(opaque ? 1 : 0) << quint32(opaque ? 0 : style.Background.rgb());
     }
-    chunk.append(png);
+    chunk.append(packed);
     return chunk;
 }
 
@@ -79,7 +78,7 @@ bool ReadCellChunkHeader(const QByteArray &chunk, const TThumbnailStyle &style, 
     in >> header.Magic >> cellSize >> header.Width >> header.Height >> opaque >> background;
     const QSize wanted = style.DevicePicture(g).size();
     const quint32 magic = header.Magic;
-    const bool current = magic == CellChunkMagic || magic == RowsChunkMagic
+    const bool current = magic == CellChunkMagic || magic == PngChunkMagic || magic == RowsChunkMagic
                          || (magic == OldCellChunkMagic && !picturePath.isEmpty() && !CarriesColourProfile(picturePath));
     return in.status() == QDataStream::Ok && current && cellSize == style.DeviceCell() &&
            header.Width == wanted.width() && header.Height == wanted.height() &&
@@ -103,7 +102,9 @@ QImage DecodeCellChunk(const QByteArray &chunk, const TThumbnailStyle &style, co
         return QImage();
     const int width = h.Width, height = h.Height;
     const int header = CellChunkHeader;
-    if (h.Magic == CellChunkMagic) {
+    if (h.Magic == CellChunkMagic)
+        return UnpackRows(chunk.constData() + header, chunk.size() - header, QSize(width, height));
+    if (h.Magic == PngChunkMagic) {
         QImage picture = DecodePng(QByteArray::fromRawData(chunk.constData() + header, chunk.size() - header),
                                    std::max(width, height), true);
         if (picture.format() != QImage::Format_RGB888 || picture.width() != width || picture.height() != height)
@@ -119,6 +120,22 @@ QImage DecodeCellChunk(const QByteArray &chunk, const TThumbnailStyle &style, co
     for (int y = 0; y < height; ++y)
         std::memcpy(picture.scanLine(y), rows + qsizetype(y) * width * 3, size_t(width) * 3);
     return picture;
+}
+
+bool DecodeCellChunkInto(const QByteArray &chunk, const TThumbnailStyle &style, const TThumbnailGeometry &g,
+                         QImage &picture, const QString &picturePath)
+{
+    TCellChunkHeader h;
+    if (!ReadCellChunkHeader(chunk, style, g, picturePath, h) || picture.size() != QSize(h.Width, h.Height))
+        return false;
+    if (h.Magic == CellChunkMagic)
+        return UnpackRowsInto(chunk.constData() + CellChunkHeader, chunk.size() - CellChunkHeader, picture);
+    // Those written before, by way of a picture of their own.
+    const QImage decoded = DecodeCellChunk(chunk, style, g, picturePath);
+    if (decoded.size() != picture.size())
+        return false;
+    picture = decoded.convertToFormat(picture.format());
+    return !picture.isNull();
 }
 
 TCellPicture CellFromCache(const TThumbnailCache &cache, const TThumbnailSource &source,
@@ -178,13 +195,32 @@ TEntryReload::TEntryReload(QStringList paths, const TThumbnailCache &cache, cons
     FNames.Canonical = caching.Canonical;
 }
 
+TThumbnailEntry TEntryReload::Entry(int index) const
+{
+    TThumbnailEntry entry = FCache.Lookup(FCache.Source(EntryPathOf(FPaths.at(index), FNames)), false);
+    if (entry.Kind != TThumbnailEntry::ekHit || !entry.ImageSize.isValid())
+        entry.Kind = TThumbnailEntry::ekMiss;
+    return entry;
+}
+
+bool TEntryReload::Into(int index, QImage &into) const
+{
+    if (index < 0 || index >= FPaths.size())
+        return false;
+    const TThumbnailEntry entry = Entry(index);
+    return entry.Kind == TThumbnailEntry::ekHit &&
+           DecodeCellChunkInto(entry.Private, FStyle,
+                               ThumbnailGeometry(entry.ImageSize.width(), entry.ImageSize.height(), FStyle.CellSize),
+                               into, FPaths.at(index));
+}
+
 QImage TEntryReload::operator()(int index, QSize size) const
 {
     if (index < 0 || index >= FPaths.size())
         return QImage();
     const QString &path = FPaths.at(index);
-    const TThumbnailEntry entry = FCache.Lookup(FCache.Source(EntryPathOf(path, FNames)), false);
-    if (entry.Kind == TThumbnailEntry::ekHit && entry.ImageSize.isValid()) {
+    const TThumbnailEntry entry = Entry(index);
+    if (entry.Kind == TThumbnailEntry::ekHit) {
         const QImage picture = DecodeCellChunk(
             entry.Private, FStyle,
             ThumbnailGeometry(entry.ImageSize.width(), entry.ImageSize.height(), FStyle.CellSize), path);

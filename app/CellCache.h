@@ -52,6 +52,12 @@ QByteArray EncodeCellChunk(const QImage &picture, const TThumbnailStyle &style, 
 QImage DecodeCellChunk(const QByteArray &chunk, const TThumbnailStyle &style, const TThumbnailGeometry &g,
                        const QString &picturePath = QString());
 
+// The same straight into `picture`, made beforehand at the size the chunk
+// must hold, in Format_RGB888 or Format_RGB32; false when the chunk does not
+// give it (`picture` is then in any state).
+bool DecodeCellChunkInto(const QByteArray &chunk, const TThumbnailStyle &style, const TThumbnailGeometry &g,
+                         QImage &picture, const QString &picturePath = QString());
+
 // Whether a private chunk was made for a cell of this style and geometry
 // (its header alone is read: its picture may still turn out damaged).
 bool CellChunkFits(const QByteArray &chunk, const TThumbnailStyle &style, const TThumbnailGeometry &g,
@@ -75,10 +81,15 @@ public:
     TEntryReload(QStringList paths, const TThumbnailCache &cache, const TThumbnailCaching &caching,
                  const TThumbnailStyle &style);
     QImage operator()(int index, QSize size) const;
+    // The picture straight into `into` (made at its size), when the entry
+    // still gives it; false otherwise (the call above then).
+    bool Into(int index, QImage &into) const;
 
 private:
     QStringList FPaths;
     TThumbnailCache FCache;
     TThumbnailCaching FNames; // the folder's names alone
     TThumbnailStyle FStyle;
+    // The entry of paths[index] when it matches.
+    TThumbnailEntry Entry(int index) const;
 };

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 
 // What one worker holds: no more full pictures are alive at once than there
 // are workers.
@@ -205,8 +206,11 @@ void RenderThumbnails(const QStringList &paths, const std::vector<TThumbnail *> 
                       const std::function<void(int done, int total)> &progress, const TThumbnailCaching &caching,
                       std::vector<TPendingEntry> *pending, const std::function<void()> &meanwhile)
 {
-    if (caching.Cache && caching.Cache->Enabled())
-        store.Reload = TEntryReload(paths, *caching.Cache, caching, style);
+    if (caching.Cache && caching.Cache->Enabled()) {
+        const auto reload = std::make_shared<const TEntryReload>(paths, *caching.Cache, caching, style);
+        store.Reload = [reload](int index, QSize size) { return (*reload)(index, size); };
+        store.ReloadInto = [reload](int index, QImage &into) { return reload->Into(index, into); };
+    }
     TThumbnailLoaders loaders(paths, cells, style, store, caching, pending);
     if (loaders.Total() == 0)
         return;

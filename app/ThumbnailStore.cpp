@@ -1,5 +1,6 @@
 #include "app/ThumbnailStore.h"
 
+#include "platform/graphics/PackedRows.h"
 #include "platform/system/FileName.h"
 
 #include <QDir>
@@ -382,8 +383,13 @@ std::vector<QImage> TThumbnailStore::Fetch(const std::vector<std::pair<qint64, Q
                 std::lock_guard guard(Lock);
                 ++Busy;
             }
-            for (size_t i; (i = Next++) < Missing.size();)
-                CopyInScreenFormat(Store->Read(Missing[i].first, Missing[i].second), Read[i]);
+            for (size_t i; (i = Next++) < Missing.size();) {
+                // A cell of an entry of ours straight into the screen's pixels.
+                const qint64 slot = Missing[i].first;
+                if (!IsEntrySlot(slot) || !Store->ReloadInto || !Store->ReloadInto(EntryIndex(slot), Read[i]))
+                    CopyInScreenFormat(Store->Read(slot, Missing[i].second), Read[i]);
+            }
+            ReleaseUnpackContext();
             std::lock_guard guard(Lock);
             if (--Busy == 0)
                 Idle.notify_all();

@@ -77,6 +77,10 @@ public:
     // Reads the picture of an entry slot again (index, size): set by the open
     // that made the slots (CellCache.h); from any thread.
     std::function<QImage(int index, QSize size)> Reload;
+    // The same straight into `into`, made at the picture's size in the
+    // screen's 32 bits, when the entry gives it; false otherwise (Reload is
+    // then asked).
+    std::function<bool(int index, QImage &into)> ReloadInto;
 
     // Puts from one thread, gathered into one write of a quarter of a
     // megabyte or so, into a file of the batch's own while it lasts (its

@@ -4,6 +4,8 @@
 // strategy of a table, one thread. Prints, a line each, the processor time a
 // picture takes and the mean size, against libpng's default settings, and
 // the time to read one back (its check sums not computed, as for a cell).
+// The cells' pictures also as the rows told by their left neighbours under
+// zstd (PackedRows.h), at a few of its levels.
 //
 //   bench_entry_png FOLDER [COUNT]    (COUNT pictures at most, default 100)
 #include "app/CellRender.h"
@@ -12,6 +14,7 @@
 #include "platform/controls/Application.h"
 #include "platform/graphics/AreaReduce.h"
 #include "platform/graphics/Graphics.h"
+#include "platform/graphics/PackedRows.h"
 #include "platform/graphics/PngBytes.h"
 #include "platform/graphics/ThumbnailCache.h"
 
@@ -19,6 +22,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <vector>
 
 #include <png.h>
@@ -39,7 +43,37 @@ struct TCase
     TPngSettings Settings;
 };
 
-void Table(const char *what, const std::vector<QImage> &pictures)
+// One line of a table: `encode` and `decode` timed over all pictures (best
+// of 3), the mean size against `defaultBytes` (the total of libpng's default
+// settings; 0: this line's own).
+void Line(const char *name, const std::vector<QImage> &pictures, double &defaultBytes,
+          const std::function<QByteArray(const QImage &)> &encode,
+          const std::function<void(const QByteArray &, const QImage &)> &decode)
+{
+    double bytes = 0, best = 1e9, read = 1e9;
+    std::vector<QByteArray> written(pictures.size());
+    for (int run = 0; run < 3; ++run) {
+        bytes = 0;
+        double start = ThreadSeconds();
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            written[i] = encode(pictures[i]);
+            bytes += double(written[i].size());
+        }
+        best = std::min(best, ThreadSeconds() - start);
+        start = ThreadSeconds();
+        for (size_t i = 0; i < pictures.size(); ++i)
+            decode(written[i], pictures[i]);
+        read = std::min(read, ThreadSeconds() - start);
+    }
+    if (defaultBytes == 0)
+        defaultBytes = bytes;
+    const double n = double(pictures.size());
+    std::printf("  %-32s %10.3f %10.1f %8.3f %10.3f\n", name, best * 1000 / n, bytes / n / 1000,
+                bytes / defaultBytes, read * 1000 / n);
+}
+
+// With `packed`, the rows under zstd too (PackedRows.h), at a few of its levels.
+void Table(const char *what, const std::vector<QImage> &pictures, bool packed = false)
 {
     const TCase cases[] = {
         {"default (6, all filters)", {}},
@@ -67,27 +101,18 @@ void Table(const char *what, const std::vector<QImage> &pictures)
                 pictures.front().height());
     std::printf("  %-32s %10s %10s %8s %10s\n", "settings", "ms each", "KB each", "size", "read ms");
     double defaultBytes = 0;
-    for (const TCase &c : cases) {
-        double bytes = 0, best = 1e9, read = 1e9;
-        std::vector<QByteArray> written(pictures.size());
-        for (int run = 0; run < 3; ++run) {
-            bytes = 0;
-            double start = ThreadSeconds();
-            for (size_t i = 0; i < pictures.size(); ++i) {
-                written[i] = EncodePng(pictures[i], {}, c.Settings);
-                bytes += double(written[i].size());
-            }
-            best = std::min(best, ThreadSeconds() - start);
-            start = ThreadSeconds();
-            for (const QByteArray &png : written)
-                DecodePng(png, 4096, true);
-            read = std::min(read, ThreadSeconds() - start);
-        }
-        if (defaultBytes == 0)
-            defaultBytes = bytes;
-        const double n = double(pictures.size());
-        std::printf("  %-32s %10.3f %10.1f %8.3f %10.3f\n", c.Name, best * 1000 / n, bytes / n / 1000,
-                    bytes / defaultBytes, read * 1000 / n);
+    const auto readPng = [](const QByteArray &png, const QImage &) { DecodePng(png, 4096, true); };
+    for (const TCase &c : cases)
+        Line(c.Name, pictures, defaultBytes, [&](const QImage &p) { return EncodePng(p, {}, c.Settings); }, readPng);
+    if (!packed)
+        return;
+    const auto unpack = [](const QByteArray &bytes, const QImage &p) {
+        UnpackRows(bytes.constData(), bytes.size(), p.size());
+    };
+    for (const int level : {1, 2, 3, 6}) {
+        char name[40];
+        std::snprintf(name, sizeof name, "rows, sub, zstd %d", level);
+        Line(name, pictures, defaultBytes, [level](const QImage &p) { return PackRows(p, level); }, unpack);
     }
 }
 
@@ -120,6 +145,6 @@ int main(int argc, char **argv)
     if (entries.empty())
         return 1;
     Table("256-pixel entry pictures", entries);
-    Table("cell pictures", cells);
+    Table("cell pictures", cells, true);
     return 0;
 }

@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libjpeg62-turbo-dev libjpeg-turbo-progs libpng-dev zlib1g-dev libgif-dev
   libtiff-dev libexif-dev libmagickcore-6.q16-dev liblcms2-dev
-  libseccomp-dev libfontconfig-dev
+  libseccomp-dev libfontconfig-dev libzstd-dev
   imagemagick graphicsmagick
   xvfb xdotool x11-utils openbox libxcb1-dev
   feh # for the start-up benchmark only (bench/startup.sh)

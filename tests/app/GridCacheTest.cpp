@@ -9,6 +9,7 @@
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/ImageDifference.h"
 #include "platform/graphics/LargeThumbnail.h"
+#include "platform/graphics/PackedRows.h"
 #include "platform/graphics/PngBytes.h"
 #include "platform/graphics/ThumbnailCache.h"
 
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include <unistd.h>
@@ -308,7 +310,7 @@ TEST_F(GridCache, OldEntriesOfPicturesWithAProfileAreNotServed)
         const TThumbnailSource source = cache.Source(QFileInfo(Path(QLatin1String(name))).canonicalFilePath());
         const TThumbnailEntry entry = cache.Lookup(source, true);
         ASSERT_EQ(entry.Kind, TThumbnailEntry::ekHit) << name;
-        ASSERT_TRUE(entry.Private.startsWith("VCL4")) << name;
+        ASSERT_TRUE(entry.Private.startsWith("VCL5")) << name;
         // The same header, then the rows as they are.
         constexpr int header = 21;
         QByteArray old = entry.Private.left(header);
@@ -333,7 +335,69 @@ TEST_F(GridCache, OldEntriesOfPicturesWithAProfileAreNotServed)
     // The tagged pictures' entries are of this build again.
     for (const char *name : {"tagged.jpg", "tagged.png"}) {
         const TThumbnailSource source = cache.Source(QFileInfo(Path(QLatin1String(name))).canonicalFilePath());
-        EXPECT_TRUE(cache.Lookup(source, false).Private.startsWith("VCL4")) << name;
+        EXPECT_TRUE(cache.Lookup(source, false).Private.startsWith("VCL5")) << name;
+    }
+}
+
+// The cells of entries an earlier build wrote (the cell's picture as a PNG,
+// or its rows as they are) are shown as the entries of this one; a cell
+// whose chunk is damaged is decoded again from its picture.
+TEST_F(GridCache, CellsOfEarlierOrDamagedEntriesAreShownAsFreshOnes)
+{
+    WritePhoto(Path(QStringLiteral("photo.jpg")), 2400, 1800);
+    ASSERT_TRUE(QFile::copy(SamplesDir() + QStringLiteral("/paysage.jpg"), Path(QStringLiteral("paysage.jpg"))));
+    const std::vector<QImage> fresh = Open();
+    ASSERT_EQ(fresh.size(), 2u);
+    const TThumbnailCache cache = TThumbnailCache::FromEnvironment();
+    struct TKept
+    {
+        TThumbnailSource Source;
+        TThumbnailEntry Entry;
+        QImage Cell; // the chunk's picture
+    };
+    std::vector<TKept> kept;
+    constexpr int header = 21;
+    for (const char *name : {"photo.jpg", "paysage.jpg"}) {
+        TKept k;
+        k.Source = cache.Source(QFileInfo(Path(QLatin1String(name))).canonicalFilePath());
+        k.Entry = cache.Lookup(k.Source, true);
+        ASSERT_TRUE(k.Entry.Private.startsWith("VCL5")) << name;
+        const auto number = [&](int at) {
+            return qFromBigEndian<qint32>(reinterpret_cast<const uchar *>(k.Entry.Private.constData()) + at);
+        };
+        k.Cell = UnpackRows(k.Entry.Private.constData() + header, k.Entry.Private.size() - header,
+                            QSize(number(8), number(12)));
+        ASSERT_FALSE(k.Cell.isNull()) << name;
+        kept.push_back(k);
+    }
+    const auto rows = [](const QImage &cell) {
+        QByteArray out;
+        for (int y = 0; y < cell.height(); ++y)
+            out.append(reinterpret_cast<const char *>(cell.constScanLine(y)), qsizetype(cell.width()) * 3);
+        return out;
+    };
+    struct TForm
+    {
+        const char *What;
+        char Version;
+        std::function<QByteArray(const TKept &)> Body;
+    };
+    const TForm forms[] = {
+        {"a PNG", '4', [](const TKept &k) { return EncodePng(k.Cell); }},
+        {"rows", '3', [&](const TKept &k) { return rows(k.Cell); }},
+        {"cut short", '5', [](const TKept &k) { return k.Entry.Private.mid(header).chopped(40); }},
+        {"garbage", '5', [](const TKept &k) { return QByteArray(k.Entry.Private.size() - header, '\x5a'); }},
+    };
+    for (const TForm &form : forms) {
+        for (const TKept &k : kept) {
+            QByteArray chunk = k.Entry.Private.left(header);
+            chunk[3] = form.Version;
+            ASSERT_TRUE(cache.Store(k.Source, k.Entry.Thumbnail, k.Entry.ImageSize, chunk + form.Body(k)));
+        }
+        const std::vector<QImage> cells = Open();
+        ASSERT_EQ(cells.size(), fresh.size());
+        for (size_t i = 0; i < cells.size(); ++i)
+            EXPECT_EQ(cells[i], fresh[i]) << form.What << ": " << Form->ThumbnailPaths->at(qsizetype(i)).toStdString();
     }
 }
 
