@@ -44,11 +44,6 @@ namespace {
 // with the pictures that hold them.
 constexpr qsizetype MaxConversions = 64;
 
-// The least pixels a band of a conversion on a thread of its own is given:
-// the cost of the thread (about 0.1 ms) is then a few per cent of its work.
-// A grid's picture, decoded at an eighth, is converted in one band.
-constexpr qint64 ConversionBandPixels = 512 * 1024;
-
 struct Table
 {
     std::mutex mutex;
@@ -289,7 +284,7 @@ void ConvertPixels(const TColourConversion *conversion, QImage &image)
 {
     if (!conversion || image.isNull() || image.depth() != 32)
         return;
-    if (conversion->Layout() != TColourLayout::Rgb && conversion->Layout() != TColourLayout::GreyInRgb)
+    if (!ConvertsInPlace(*conversion))
         return;
     // Premultiplied colours are no colours of the profile's: the conversion
     // runs on straight ones.
@@ -309,13 +304,23 @@ void ConvertPixels(const TColourConversion *conversion, QImage &image)
     RunInParts(bands, [&](size_t band) {
         const int from = int(qint64(height) * qint64(band) / qint64(bands));
         const int to = int(qint64(height) * qint64(band + 1) / qint64(bands));
-        for (int y = from; y < to; ++y) {
-            uchar *row = bits + y * stride;
-            cmsDoTransform(conversion->Transform(), row, row, cmsUInt32Number(width));
-        }
+        ConvertRowsInPlace(*conversion, bits + from * stride, stride, width, to - from);
     });
     if (premultiplied)
         image.convertTo(QImage::Format_ARGB32_Premultiplied);
+}
+
+bool ConvertsInPlace(const TColourConversion &conversion)
+{
+    return conversion.Layout() == TColourLayout::Rgb || conversion.Layout() == TColourLayout::GreyInRgb;
+}
+
+void ConvertRowsInPlace(const TColourConversion &conversion, uchar *first, qsizetype stride, int width, int rows)
+{
+    for (int y = 0; y < rows; ++y) {
+        uchar *row = first + y * stride;
+        cmsDoTransform(conversion.Transform(), row, row, cmsUInt32Number(width));
+    }
 }
 
 void ConvertRow(const TColourConversion &conversion, const void *in, QRgb *out, int count)

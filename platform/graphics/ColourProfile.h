@@ -74,6 +74,16 @@ QByteArray IccFromPrimaries(const TPrimaries &primaries, double gamma);
 // in place, alpha kept. A null conversion, or one of a CMYK layout, leaves
 // them as they are.
 void ConvertPixels(const TColourConversion *conversion, QImage &image);
+// Whether the conversion takes 32-bit pixels in place (the Rgb and GreyInRgb
+// layouts), as ConvertPixels and ConvertRowsInPlace do.
+bool ConvertsInPlace(const TColourConversion &conversion);
+// Converts `rows` rows of `width` 32-bit pixels of the Rgb or GreyInRgb
+// layouts in place, the first at `first`, each `stride` bytes after the last.
+void ConvertRowsInPlace(const TColourConversion &conversion, uchar *first, qsizetype stride, int width, int rows);
+// The least pixels a part of a conversion on a thread of its own is given:
+// the cost of the thread (about 0.1 ms) is then a few per cent of its work.
+// A grid's picture, decoded at an eighth, is converted on one thread.
+inline constexpr qint64 ConversionBandPixels = 512 * 1024;
 // Converts `count` pixels of a CMYK or Lab layout into opaque 32-bit pixels.
 void ConvertRow(const TColourConversion &conversion, const void *in, QRgb *out, int count);
 

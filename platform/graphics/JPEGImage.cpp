@@ -9,6 +9,7 @@
 #include "platform/graphics/JPEGImage.h"
 
 #include "platform/graphics/ColourProfile.h"
+#include "platform/graphics/FollowingConversion.h"
 #include "platform/graphics/DecodeSupport.h"
 #include "platform/graphics/WholePictureGate.h"
 
@@ -197,6 +198,8 @@ struct Decoder
     int scale = 1;
     TColourConversionPtr conversion;
     JDIMENSION fullWidth = 0, fullHeight = 0;
+    // After image, so that it stops before the pixels it converts go.
+    TFollowingConversion following;
 
     ~Decoder()
     {
@@ -316,11 +319,14 @@ void TJPEGImage::LoadFromFile(const TPictureFile &file, QSize shownWithin)
             }
             if (cmyk)
                 d->cmykLine.resize(size_t(cinfo.output_width) * 4);
+            else
+                d->following.Start(d->conversion.get(), d->image);
             while (cinfo.output_scanline < cinfo.output_height) {
                 const int y = int(cinfo.output_scanline);
                 if (!cmyk) {
                     JSAMPROW row = d->image.scanLine(y);
                     jpeg_read_scanlines(&cinfo, &row, 1);
+                    d->following.Decoded(int(cinfo.output_scanline));
                     continue;
                 }
                 JSAMPROW row = d->cmykLine.data();
@@ -357,8 +363,11 @@ void TJPEGImage::LoadFromFile(const TPictureFile &file, QSize shownWithin)
         ThrowCode(d->err.code);
 
     // At the size decoded: after a reduced decode, far fewer pixels. (CMYK
-    // was converted row by row above.)
-    ConvertPixels(d->conversion.get(), d->image);
+    // was converted row by row above; a large picture's rows were followed.)
+    if (d->following.Started())
+        d->following.Finish();
+    else
+        ConvertPixels(d->conversion.get(), d->image);
     const QSize full = UprightSize(QSize(int(d->fullWidth), int(d->fullHeight)), d->orientation);
     QImage upright = Upright(std::move(d->image), d->orientation);
     FScale = d->scale;

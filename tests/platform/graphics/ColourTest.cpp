@@ -10,6 +10,7 @@
 
 #include "TestSupport.h"
 
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -305,4 +306,30 @@ TEST(Colour, BandsConvertAsRowsAlone)
         ASSERT_EQ(std::memcmp(row.constScanLine(0), picture.constScanLine(y), size_t(row.width()) * 4), 0) << y;
     }
     EXPECT_NE(picture, rows.copy()) << "the conversion changed nothing";
+}
+
+// A large tagged JPEG, whose rows are converted while it is decoded, comes
+// out as the same file untagged, decoded, then converted at once.
+TEST(Colour, LargeJpegConvertedWhileDecodedAsAtOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage drawn(1603, 1201, QImage::Format_RGB32);
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            drawn.setPixel(x, y, qRgb(x * 255 / drawn.width(), y * 255 / drawn.height(), (x ^ y) & 255));
+    const QString plain = dir.filePath("plain.jpg"), tagged = dir.filePath("tagged.jpg");
+    ASSERT_TRUE(drawn.save(plain, "JPEG", 90));
+    QImage withProfile = drawn;
+    withProfile.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+    ASSERT_TRUE(withProfile.save(tagged, "JPEG", 90));
+
+    const TColourConversionPtr adobe = ConversionFromIcc(QColorSpace(QColorSpace::AdobeRgb).iccProfile(), TColourLayout::Rgb);
+    ASSERT_TRUE(adobe);
+    QImage want = Decoded(plain);
+    ConvertPixels(adobe.get(), want);
+    const QImage got = Decoded(tagged);
+    ASSERT_EQ(got.size(), want.size());
+    EXPECT_EQ(got.convertToFormat(QImage::Format_RGB32), want.convertToFormat(QImage::Format_RGB32));
+    EXPECT_NE(got.convertToFormat(QImage::Format_RGB32), Decoded(plain).convertToFormat(QImage::Format_RGB32));
 }
