@@ -8,6 +8,7 @@
 //   bench_slideshow [folder]     (default: bench/data/slideshow, generated if absent;
 //                                 at least 12 pictures: bench/data/grid of bench/grid.sh)
 //   bash bench/slideshow.sh      (the same, then on 200-megapixel pictures)
+//   QT_SCALE_FACTOR=2 bash bench/slideshow.sh   (on a screen of device pixel ratio 2)
 #include "app/Pincipal.h"
 #include "app/Startup.h"
 #include "platform/controls/Application.h"
@@ -221,8 +222,8 @@ int main(int argc, char **argv)
     const int rounds = 5;
     for (const TKey &key : Keys)
         Measure(*form, key, true, 1); // warm-up: file cache, decoders, thread pool
-    std::printf("key -> first transition step, 1024 x 768 slide, medians of %d presses (processor time of the"
-                " window's thread in brackets):\n", rounds);
+    std::printf("key -> first transition step, 1024 x 768 slide at device pixel ratio %g, medians of %d presses"
+                " (processor time of the window's thread in brackets):\n", form->Image1->devicePixelRatio(), rounds);
     std::printf("%-14s %-26s %-26s %-26s %-26s\n", "key", "sandboxed, made ahead", "sandboxed, not made ahead",
                 "in-process, made ahead", "in-process, not made ahead");
     double worstAhead = 0;

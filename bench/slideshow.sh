@@ -7,6 +7,11 @@
 # bench/data/big) unless SMALL_ONLY is set.
 #
 #   bash bench/slideshow.sh [build-dir]        e.g. taskset -c 8-9 bash bench/slideshow.sh
+#
+# On a screen of device pixel ratio 2 (the slide made in 2048 x 1536 device
+# pixels), the same with Qt's scale factor:
+#
+#   QT_SCALE_FACTOR=2 bash bench/slideshow.sh [build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/release}

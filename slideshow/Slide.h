@@ -2,35 +2,13 @@
 // window's colour.
 #pragma once
 
+#include "platform/graphics/SlideFit.h"
+
 #include <QColor>
 #include <QImage>
-#include <QRect>
 #include <QSize>
 
-#include <cstdint>
-
 class TGraphic;
-
-// Where a picture of w x h goes in a slide of cw x ch. A picture larger than
-// the slide in both directions is scaled down to fill one of them, keeping its
-// aspect ratio, and centred; any other picture keeps its own size and is
-// centred, cut off on the sides where it is larger. Right and bottom are
-// exclusive; the rectangle may lie partly outside the slide. An empty picture
-// or slide gives an empty rectangle.
-struct TSlideRect
-{
-    int Left = 0, Top = 0, Right = 0, Bottom = 0;
-    int Width() const { return Right - Left; }
-    int Height() const { return Bottom - Top; }
-    QRect ToRect() const { return QRect(Left, Top, Width(), Height()); }
-    bool operator==(const TSlideRect &) const = default;
-};
-
-TSlideRect SlideRect(int w, int h, int cw, int ch);
-
-// a * b / c rounded to the nearest integer, halves away from zero, with a
-// 64-bit intermediate product. c must not be 0.
-int MulDivRound(int a, int b, int c);
 
 // The picture's pixels on white, so that its transparent parts come out
 // white, at the size they were decoded at (smaller than the picture's full

@@ -1,6 +1,5 @@
 #include "slideshow/SlideAhead.h"
 
-#include "platform/graphics/DevicePixels.h"
 #include "platform/system/ReleaseInBackground.h"
 #include "slideshow/Slide.h"
 
@@ -79,7 +78,12 @@ TDecodedSlide DecodeSlide(const QString &path, QSize slideSize, qreal ratio)
     // The file's facts before it is read: a change during the read shows too.
     decoded.Stamp = TFileStamp::Of(path);
     try {
-        decoded.Picture.LoadFromFile(path, slideSize.isValid() ? SlideDecodeSize(slideSize, ratio) : QSize());
+        // Decoded for the slide: a picture it reduces comes already reduced
+        // to the slide's rectangle (the same pixels the slide would make).
+        if (slideSize.isValid())
+            decoded.Picture.LoadFromFile(path, SlideDecodeSize(slideSize, ratio), TSlideFrame{slideSize, ratio});
+        else
+            decoded.Picture.LoadFromFile(path);
         const TGraphic *picture = decoded.Picture.Graphic();
         const QSize full(picture->Width(), picture->Height());
         // Decoded smaller, but shown at its own size (no larger than the
@@ -98,10 +102,11 @@ void ComposeDecodedSlide(TDecodedSlide &decoded, QSize slideSize, const QColor &
     const QSize full(decoded.Picture.Width(), decoded.Picture.Height());
     decoded.Slide = ComposeSlide(decoded.Flattened, slideSize, colour, ratio, full);
     decoded.SlideColor = colour;
-    // Shown smaller than decoded: the slide's pixels of it are all it keeps.
-    const TSlideRect r = SlideRect(full.width(), full.height(), slideSize.width(), slideSize.height());
-    const QRect target = DeviceRect(r.ToRect(), ratio);
-    if (decoded.Flattened.isNull() || target.isEmpty() || target.width() >= decoded.Flattened.width()
+    // Shown smaller than decoded, or decoded already reduced to the slide's
+    // rectangle: the slide's pixels of it are all it keeps.
+    const QRect target = SlideTarget(full, TSlideFrame{slideSize, ratio});
+    const bool reduced = target.size() == decoded.Flattened.size() && decoded.Flattened.size() != full;
+    if (decoded.Flattened.isNull() || target.isEmpty() || (target.width() >= decoded.Flattened.width() && !reduced)
         || !QRect(QPoint(), decoded.Slide.size()).contains(target))
         return;
     ReleaseInBackground(decoded.Flattened);

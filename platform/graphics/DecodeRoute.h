@@ -5,6 +5,8 @@
 // when the program starts; without one, pictures decode here.
 #pragma once
 
+#include "platform/graphics/SlideFit.h"
+
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -40,8 +42,11 @@ struct TDecodedPixels
 // The route of one picture: TPicture::LoadFromFile asks it for the program's
 // own decoders only (one registered later by anyone runs here), with the
 // file it opened; it returns false to have the decoder run here, or sets the
-// picture's pixels and full size, or throws the decoder's error.
-using TDecodeRoute = bool (*)(const TPictureFile &file, QSize shownWithin, TDecodedPixels &decoded);
+// picture's pixels and full size, or throws the decoder's error. For a slide
+// (a valid frame) the pixels are those ReducedForSlide gives, when it gives
+// any: the route reduces them where it decodes.
+using TDecodeRoute = bool (*)(const TPictureFile &file, QSize shownWithin, const TSlideFrame &slide,
+                              TDecodedPixels &decoded);
 
 // The pictures of one thread, each handed over as soon as it is known, so
 // that the next one may decode while the one before is used (TPictureQueue).

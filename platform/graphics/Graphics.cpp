@@ -253,7 +253,7 @@ EFOpenError OpenError(const QString &fileName)
 
 } // namespace
 
-void TPicture::LoadFromFile(const QString &fileName, QSize shownWithin)
+void TPicture::LoadFromFile(const QString &fileName, QSize shownWithin, const TSlideFrame &slide)
 {
     bool standard = false;
     const Factory factory = FactoryFor(fileName, &standard);
@@ -262,22 +262,33 @@ void TPicture::LoadFromFile(const QString &fileName, QSize shownWithin)
     d.fd = OpenPictureFile(fileName, size);
     if (d.fd < 0)
         throw OpenError(fileName);
-    Load(factory, standard, TPictureFile{d.fd, size, fileName}, shownWithin);
+    Load(factory, standard, TPictureFile{d.fd, size, fileName}, shownWithin, slide);
 }
 
-void TPicture::Load(const Factory &factory, bool standard, const TPictureFile &file, QSize shownWithin)
+void TPicture::Load(const Factory &factory, bool standard, const TPictureFile &file, QSize shownWithin,
+                    const TSlideFrame &slide)
 {
     const TDecodeRoute route = standard ? Route.load() : nullptr;
     TDecodedPixels decoded;
-    if (route && route(file, shownWithin, decoded)) {
+    if (route && route(file, shownWithin, slide, decoded)) {
         SetDecoded(factory, std::move(decoded));
         return;
     }
     std::unique_ptr<TGraphic> graphic = factory();
     graphic->LoadFromFile(file, shownWithin);
     ReduceForShowing(*graphic, shownWithin);
+    ReduceForSlide(*graphic, slide);
     FGraphic = std::move(graphic);
     Changed();
+}
+
+void TPicture::ReduceForSlide(TGraphic &graphic, const TSlideFrame &slide)
+{
+    QImage reduced = ReducedForSlide(graphic.FImage, QSize(graphic.FWidth, graphic.FHeight), slide);
+    if (!reduced.isNull()) {
+        graphic.FImage = QImage(); // the larger pixels go before the smaller are kept
+        graphic.SetImage(std::move(reduced), graphic.FWidth, graphic.FHeight);
+    }
 }
 
 void TPicture::ReduceForShowing(TGraphic &graphic, QSize shownWithin)

@@ -129,7 +129,10 @@ public:
     // shownWithin.
     // The file is opened by the bytes of its name (EncodeFileName), so that
     // a name that is not valid UTF-8 opens too.
-    void LoadFromFile(const QString &fileName, QSize shownWithin = QSize());
+    // With a slide (a valid frame), a picture the slide area-reduces is held
+    // already reduced to the slide's rectangle (ReducedForSlide, SlideFit.h):
+    // Width() and Height() stay the full picture's.
+    void LoadFromFile(const QString &fileName, QSize shownWithin = QSize(), const TSlideFrame &slide = {});
     // The same with a file someone else opened (file.Name chooses the
     // decoder and names the file in messages).
     void LoadFromOpenFile(const TPictureFile &file, QSize shownWithin = QSize());
@@ -165,12 +168,16 @@ private:
     friend class TPictureQueue;
     // Decodes the open file with the factory's decoder, through the decode
     // route when it is one of the program's own (standard).
-    void Load(const Factory &factory, bool standard, const TPictureFile &file, QSize shownWithin);
+    void Load(const Factory &factory, bool standard, const TPictureFile &file, QSize shownWithin,
+              const TSlideFrame &slide = {});
     // Holds pixels decoded elsewhere, in a graphic of the factory's class.
     void SetDecoded(const Factory &factory, TDecodedPixels decoded);
     // A decoded picture far larger than shownWithin needs, reduced to what a
     // reduced read would give (RowReduce.h).
     static void ReduceForShowing(TGraphic &graphic, QSize shownWithin);
+    // The same picture reduced to its slide's rectangle, when the slide
+    // area-reduces it.
+    static void ReduceForSlide(TGraphic &graphic, const TSlideFrame &slide);
     void Changed();
     std::unique_ptr<TGraphic> FGraphic;
 };

@@ -28,12 +28,12 @@ namespace {
 // threads left it: it never touches the pool, and decodes in-process.
 std::atomic<bool> ForkedChild{false};
 
-bool SandboxRoute(const TPictureFile &file, QSize shownWithin, TDecodedPixels &decoded)
+bool SandboxRoute(const TPictureFile &file, QSize shownWithin, const TSlideFrame &slide, TDecodedPixels &decoded)
 {
     if (InProcessDecoding() || ForkedChild.load())
         return false;
     decoded = TDecoderPool::Instance().Decode(file.Descriptor, file.Size, file.Name, shownWithin,
-                                              FaultStyleFor(file.Name));
+                                              FaultStyleFor(file.Name), slide);
     return true;
 }
 

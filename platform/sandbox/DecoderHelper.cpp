@@ -19,6 +19,7 @@
 #include "platform/sandbox/DecoderHelper.h"
 
 #include "platform/graphics/LentPixels.h"
+#include "platform/graphics/SlideFit.h"
 #include "platform/graphics/WholePictureGate.h"
 #include "platform/sandbox/PixelBudget.h"
 
@@ -267,6 +268,7 @@ void Serve()
         int pixels = -1;
         bool outOfMemory = false;
         bool inPlace = false;
+        qint64 decodedInSlot = 0;
         try {
             // A picture that fits is decoded into the slot itself.
             TDecoded d;
@@ -274,6 +276,13 @@ void Serve()
                 TLentPixels lent(reinterpret_cast<uchar *>(slot), slot ? PixelSlotBytes : 0);
                 d = DecoderFor(request.Name)(fd, request.Size, request.Name, request.ShownWithin);
             }
+            // For a slide, only the pixels it shows go out, reduced here as
+            // the slide would reduce them. The slot keeps the pages the whole
+            // picture was decoded in: the next one of the show needs them.
+            if (slot && d.Image.constBits() == reinterpret_cast<const uchar *>(slot))
+                decodedInSlot = qint64(d.Image.bytesPerLine()) * d.Image.height();
+            if (QImage reduced = ReducedForSlide(d.Image, QSize(d.Width, d.Height), request.Slide); !reduced.isNull())
+                d.Image = std::move(reduced);
             reply.Ok = true;
             reply.Width = d.Width;
             reply.Height = d.Height;
@@ -307,7 +316,8 @@ void Serve()
         ::close(fd);
         if (slot)
             KeepSlotPages(slot, slotTouched[request.WindowSlot],
-                          reply.InWindow ? reply.BytesPerLine * reply.ImageHeight : 0, inPlace);
+                          std::max(decodedInSlot, reply.InWindow ? reply.BytesPerLine * reply.ImageHeight : 0),
+                          inPlace || decodedInSlot > 0);
         if (Ledger)
             Ledger->Release(LedgerSlot); // the decoder's own copies are gone
         reply.Serial = request.Serial;

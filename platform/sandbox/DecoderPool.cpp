@@ -361,7 +361,7 @@ bool TDecoderPool::TQueue::SendAgain(TFault &fault, int &signal)
             if (FHelper->Pid < 0 && !FPool.Start(*FHelper, fault, signal))
                 return false;
             sent.Serial = ++FPool.FSerial;
-            const TRequest request{sent.Name, sent.Size, sent.ShownWithin, sent.Serial, sent.Slot};
+            const TRequest request{sent.Name, sent.Size, sent.ShownWithin, sent.Serial, sent.Slot, sent.Slide};
             if (!SendPacket(FHelper->Socket, EncodeRequest(request), sent.Fd)) {
                 FPool.Stop(*FHelper, signal);
                 ended = true;
@@ -376,7 +376,7 @@ bool TDecoderPool::TQueue::SendAgain(TFault &fault, int &signal)
     return false;
 }
 
-bool TDecoderPool::TQueue::Send(int fd, qint64 size, const QString &name, QSize shownWithin)
+bool TDecoderPool::TQueue::Send(int fd, qint64 size, const QString &name, QSize shownWithin, const TSlideFrame &slide)
 {
     if (int(FSent.size()) >= PixelWindowSlots)
         return false;
@@ -385,7 +385,7 @@ bool TDecoderPool::TQueue::Send(int fd, qint64 size, const QString &name, QSize 
     // The slot the oldest picture in the queue does not use.
     static_assert(PixelWindowSlots == 2);
     const int slot = FSent.empty() ? 0 : 1 - FSent.front().Slot;
-    FSent.push_back(TSent{fd, size, name, shownWithin, slot, 0, 0}); // sent to no helper yet
+    FSent.push_back(TSent{fd, size, name, shownWithin, slide, slot, 0, 0}); // sent to no helper yet
     if (FHelper->WornOut && FHelper->Pid > 0) {
         // Nothing more for a worn-out helper: once it has answered what it
         // has, it is replaced, and its successor gets this picture (Take).
@@ -473,10 +473,11 @@ void TDecoderPool::TQueue::ReleaseWhenEmpty()
 
 // --------------------------------------------------------------------------- one picture
 
-TDecoded TDecoderPool::Decode(int fd, qint64 size, const QString &name, QSize shownWithin, TFaultStyle style)
+TDecoded TDecoderPool::Decode(int fd, qint64 size, const QString &name, QSize shownWithin, TFaultStyle style,
+                              const TSlideFrame &slide)
 {
     TQueue queue(*this);
-    if (!queue.Send(fd, size, name, shownWithin))
+    if (!queue.Send(fd, size, name, shownWithin, slide))
         Raise(style.ErrorClass, FaultText(TFault::NotStarted, 0, style.French));
     return queue.Take(style);
 }

@@ -71,8 +71,11 @@ public:
 
     // Decodes the open file (fd, of size bytes) in a helper. Throws the
     // decoder's own error, or, when the helper failed, an error of
-    // style.ErrorClass with FaultText; that helper is then replaced.
-    TDecoded Decode(int fd, qint64 size, const QString &name, QSize shownWithin, TFaultStyle style);
+    // style.ErrorClass with FaultText; that helper is then replaced. For a
+    // slide, the helper hands out the pixels ReducedForSlide gives, when it
+    // gives any.
+    TDecoded Decode(int fd, qint64 size, const QString &name, QSize shownWithin, TFaultStyle style,
+                    const TSlideFrame &slide = {});
 
     // Pictures of one thread decoded one after another by one helper, each
     // sent as soon as it is known: the helper decodes the next while the
@@ -91,7 +94,7 @@ public:
         // PixelWindowSlots pictures may be in the queue; false when it is
         // full or the picture could not be sent (a helper that cannot start).
         // fd stays the caller's, open until the picture is taken.
-        bool Send(int fd, qint64 size, const QString &name, QSize shownWithin);
+        bool Send(int fd, qint64 size, const QString &name, QSize shownWithin, const TSlideFrame &slide = {});
         // The oldest picture sent and not taken, as Decode gives it, or
         // Decode's error. A helper that failed is replaced, and the pictures
         // sent to it after this one are sent again to the new one.
@@ -108,6 +111,7 @@ public:
             qint64 Size = 0;
             QString Name;
             QSize ShownWithin;
+            TSlideFrame Slide;
             int Slot = 0;
             quint64 Serial = 0;
             quint64 Started = 0; // the helper's start it was sent to (Helper::Starts)

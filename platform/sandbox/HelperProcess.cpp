@@ -119,7 +119,7 @@ QImage ReadRows(const TReply &reply, int fd, qint64 offset)
         for (qint64 at = 0; at < size; at += 4096)
             bytes[at] = 0;
     }
-    const qint64 row = qint64(reply.ImageWidth) * 4;
+    const qint64 row = qint64(reply.ImageWidth) * (image.depth() / 8);
     const auto readAll = [fd, offset](void *to, qint64 n, qint64 at) {
         auto *p = static_cast<char *>(to);
         at += offset;

@@ -24,7 +24,10 @@ struct RequestHeader
     std::int64_t Size;
     std::uint64_t Serial;
     std::uint32_t WindowSlot;
+    std::int32_t SlideWidth;
+    std::int32_t SlideHeight;
     std::uint32_t Unused;
+    double SlideRatio;
 };
 
 struct ReplyHeader
@@ -113,9 +116,12 @@ void Raise(TErrorClass errorClass, const QString &message)
 QByteArray EncodeRequest(const TRequest &request)
 {
     const QString name = Cut(request.Name);
+    // No slide: 0 x 0 (a frame that is not valid names none).
+    const bool slide = request.Slide.Valid();
     const RequestHeader h{RequestMagic, request.ShownWithin.width(), request.ShownWithin.height(),
                           std::uint32_t(name.size()), request.Size, request.Serial,
-                          std::uint32_t(request.WindowSlot), 0};
+                          std::uint32_t(request.WindowSlot), slide ? request.Slide.Size.width() : 0,
+                          slide ? request.Slide.Size.height() : 0, 0, slide ? request.Slide.Ratio : 0};
     return WithText(&h, sizeof h, name);
 }
 
@@ -127,16 +133,24 @@ std::optional<TRequest> DecodeRequest(const QByteArray &bytes)
     std::memcpy(&h, bytes.constData(), sizeof h);
     if (h.Magic != RequestMagic || h.Size < 0 || h.WindowSlot >= std::uint32_t(PixelWindowSlots))
         return std::nullopt;
+    // A slide of at most MaxSlideSide logical pixels a side, on a screen of
+    // a ratio in (0, MaxSlideRatio]; or none.
+    const bool noSlide = h.SlideWidth == 0 && h.SlideHeight == 0;
+    if (!noSlide
+        && (h.SlideWidth <= 0 || h.SlideHeight <= 0 || h.SlideWidth > MaxSlideSide || h.SlideHeight > MaxSlideSide
+            || !(h.SlideRatio > 0 && h.SlideRatio <= MaxSlideRatio)))
+        return std::nullopt;
     const std::optional<QString> name = TextAfter(bytes, sizeof h, h.NameUnits);
     if (!name)
         return std::nullopt;
-    return TRequest{*name, h.Size, QSize(h.WithinWidth, h.WithinHeight), h.Serial, int(h.WindowSlot)};
+    const TSlideFrame slide = noSlide ? TSlideFrame() : TSlideFrame{QSize(h.SlideWidth, h.SlideHeight), h.SlideRatio};
+    return TRequest{*name, h.Size, QSize(h.WithinWidth, h.WithinHeight), h.Serial, int(h.WindowSlot), slide};
 }
 
 bool FormatAllowed(QImage::Format format)
 {
     return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32
-           || format == QImage::Format_ARGB32_Premultiplied;
+           || format == QImage::Format_ARGB32_Premultiplied || format == QImage::Format_RGB888;
 }
 
 QByteArray EncodeReply(const TReply &reply)
@@ -190,14 +204,15 @@ std::optional<TReply> DecodeReply(const QByteArray &bytes)
     }
     // Checked as a number first: not every int is a QImage::Format.
     if (h.Format != int(QImage::Format_RGB32) && h.Format != int(QImage::Format_ARGB32)
-        && h.Format != int(QImage::Format_ARGB32_Premultiplied))
+        && h.Format != int(QImage::Format_ARGB32_Premultiplied) && h.Format != int(QImage::Format_RGB888))
         return std::nullopt;
     r.Format = QImage::Format(h.Format);
     if (!FormatAllowed(r.Format) || r.ImageWidth <= 0 || r.ImageHeight <= 0
         || r.ImageWidth > r.Width || r.ImageHeight > r.Height)
         return std::nullopt;
-    if (r.BytesPerLine < qint64(r.ImageWidth) * 4 || r.BytesPerLine % 4 != 0
-        || r.BytesPerLine > qint64(r.ImageWidth) * 4 + 64)
+    const qint64 pixelBytes = r.Format == QImage::Format_RGB888 ? 3 : 4;
+    if (r.BytesPerLine < qint64(r.ImageWidth) * pixelBytes || r.BytesPerLine % 4 != 0
+        || r.BytesPerLine > qint64(r.ImageWidth) * pixelBytes + 64)
         return std::nullopt;
     if (r.InWindow && PixelBytes(r) > PixelSlotBytes)
         return std::nullopt;

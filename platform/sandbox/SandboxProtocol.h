@@ -55,6 +55,9 @@ struct TRequest
     QSize ShownWithin;   // the reduced-size request (invalid: full size)
     quint64 Serial = 0;  // echoed by the reply, so that a stale reply is never taken for it
     int WindowSlot = 0;  // where in the pixel window its pixels go (below PixelWindowSlots)
+    // The slide it is decoded for (invalid: none): the helper then hands out
+    // the pixels ReducedForSlide gives, when it gives any.
+    TSlideFrame Slide;
 };
 
 QByteArray EncodeRequest(const TRequest &request);
@@ -77,7 +80,8 @@ struct TReply
     QString Message;
 };
 
-// The pixel formats a reply may carry: the decoders' own (32 bits a pixel).
+// The pixel formats a reply may carry: the decoders' own (32 bits a pixel),
+// and the 24 bits a pixel of a picture reduced for a slide.
 bool FormatAllowed(QImage::Format format);
 
 QByteArray EncodeReply(const TReply &reply);
@@ -90,6 +94,10 @@ qint64 PixelBytes(const TReply &reply);
 
 // Longest request or reply: a file name or a message longer than this is cut.
 inline constexpr int MaxMessageBytes = 64 * 1024;
+// The largest slide a request may name: its side in logical pixels, and the
+// screen's device pixel ratio.
+inline constexpr int MaxSlideSide = 1 << 14;
+inline constexpr double MaxSlideRatio = 16;
 
 // Each helper's pixel window: a memfd the program makes and keeps, sealed
 // against shrinking and growing, shared with the helper for its life. The

@@ -2,6 +2,7 @@
 #include "app/RenderThumbnails.h"
 #include "app/ThumbnailStore.h"
 #include "app/Vignettes.h"
+#include "platform/graphics/AreaReduce.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/sandbox/ContainerRoute.h"
 #include "platform/sandbox/DecoderHelper.h"
@@ -26,6 +27,7 @@
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <limits>
 #include <thread>
 #include <typeinfo>
 
@@ -67,12 +69,14 @@ struct TOutcome
     QString Message;
 };
 
-TOutcome DecodeIn(TDecoderPool &pool, const QString &name, const QByteArray &bytes = QByteArrayLiteral("\x10\x20"))
+TOutcome DecodeIn(TDecoderPool &pool, const QString &name, const QByteArray &bytes = QByteArrayLiteral("\x10\x20"),
+                  const TSlideFrame &slide = {})
 {
     TOpenFile file(name, bytes);
     TOutcome o;
     try {
-        o.Picture = pool.Decode(file.Fd(), bytes.size(), name, QSize(), TFaultStyle{TErrorClass::InvalidGraphic, false});
+        o.Picture = pool.Decode(file.Fd(), bytes.size(), name, QSize(), TFaultStyle{TErrorClass::InvalidGraphic, false},
+                                slide);
         o.Ok = true;
     } catch (const std::exception &e) {
         o.ErrorType = typeid(e).name();
@@ -124,10 +128,31 @@ TEST(SandboxProtocol, RequestsAndRepliesComeBackAsSent)
     EXPECT_EQ(r->ShownWithin, QSize(159, 159));
     EXPECT_EQ(r->Serial, 77u);
     EXPECT_EQ(r->WindowSlot, 1);
+    EXPECT_FALSE(r->Slide.Valid());
     // A slot beyond the window is no request.
     TRequest beyond = request;
     beyond.WindowSlot = PixelWindowSlots;
     EXPECT_FALSE(DecodeRequest(EncodeRequest(beyond)));
+    // The slide a picture is decoded for, and none that cannot be one.
+    TRequest forSlide = request;
+    forSlide.Slide = TSlideFrame{QSize(1024, 768), 1.5};
+    const std::optional<TRequest> s = DecodeRequest(EncodeRequest(forSlide));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->Slide, forSlide.Slide);
+    for (const TSlideFrame none : {TSlideFrame{QSize(1024, 0), 1}, TSlideFrame{QSize(-5, 768), 1},
+                                   TSlideFrame{QSize(1024, 768), 0}, TSlideFrame{QSize(1024, 768), -2},
+                                   TSlideFrame{QSize(1024, 768), std::numeric_limits<double>::quiet_NaN()}}) {
+        forSlide.Slide = none;
+        const std::optional<TRequest> n = DecodeRequest(EncodeRequest(forSlide));
+        ASSERT_TRUE(n);
+        EXPECT_FALSE(n->Slide.Valid()) << none.Size.width() << "x" << none.Size.height() << " at " << none.Ratio;
+    }
+    for (const TSlideFrame beyondLimits : {TSlideFrame{QSize(1024, 768), MaxSlideRatio * 2},
+                                           TSlideFrame{QSize(MaxSlideSide + 1, 768), 1}}) {
+        forSlide.Slide = beyondLimits;
+        EXPECT_FALSE(DecodeRequest(EncodeRequest(forSlide)))
+            << beyondLimits.Size.width() << "x" << beyondLimits.Size.height() << " at " << beyondLimits.Ratio;
+    }
 
     TReply error;
     error.ErrorClass = TErrorClass::JPEG;
@@ -150,6 +175,16 @@ TEST(SandboxProtocol, RequestsAndRepliesComeBackAsSent)
     EXPECT_TRUE(w->InWindow);
     windowed.InWindow = false;
     EXPECT_FALSE(DecodeReply(EncodeReply(windowed))->InWindow);
+
+    // A picture reduced for a slide: 24 bits a pixel, rows of 4-byte multiples.
+    TReply reduced = windowed;
+    reduced.ImageWidth = 101;
+    reduced.Format = QImage::Format_RGB888;
+    reduced.BytesPerLine = 304;
+    const std::optional<TReply> d = DecodeReply(EncodeReply(reduced));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->Format, QImage::Format_RGB888);
+    EXPECT_EQ(PixelBytes(*d), 304 * 120);
 }
 
 // A helper's reply is not trusted: every inconsistency is refused.
@@ -174,7 +209,9 @@ TEST(SandboxProtocol, MalformedRepliesAreRefused)
         {"rows not aligned", [](TReply &r) { r.BytesPerLine = 202; }},
         {"rows far too long", [](TReply &r) { r.BytesPerLine = 1 << 20; }},
         {"8-bit format", [](TReply &r) { r.Format = QImage::Format_Indexed8; }},
-        {"24-bit format", [](TReply &r) { r.Format = QImage::Format_RGB888; }},
+        {"24-bit rows too short", [](TReply &r) { r.Format = QImage::Format_RGB888; r.BytesPerLine = 148; }},
+        {"24-bit rows far too long", [](TReply &r) { r.Format = QImage::Format_RGB888; r.BytesPerLine = 216 + 64; }},
+        {"16-bit format", [](TReply &r) { r.Format = QImage::Format_RGB16; }},
         {"no height", [](TReply &r) { r.ImageHeight = 0; }},
         {"in the window, larger than it", [](TReply &r) {
              r.Width = r.ImageWidth = 4096;
@@ -348,6 +385,46 @@ TEST(SandboxHelper, PixelsThroughTheWindowAndBeyondIt)
                 << size.width() << "x" << size.height() << " at " << p.x() << "," << p.y();
     }
     EXPECT_EQ(pool.HelpersStarted(), 1);
+}
+
+// For a slide, the helper hands out the picture reduced to the slide's
+// rectangle as the program would reduce it, and the whole picture where the
+// slide does not area-reduce it; a helper that fails fails the file as ever.
+TEST(SandboxHelper, APictureForASlideComesOutReducedToItsRectangle)
+{
+    TDecoderPool pool(1);
+    const auto bigFile = [](QSize size) {
+        const char header[] = {char(0x55), char(size.width() >> 8), char(size.width()), char(size.height() >> 8),
+                               char(size.height())};
+        return QByteArray(header, sizeof header);
+    };
+    struct Row { QSize picture; TSlideFrame slide; QSize sent; };
+    const Row rows[] = {
+        {{4000, 3000}, {QSize(1024, 768), 2}, {2048, 1536}},
+        {{2001, 1499}, {QSize(1024, 768), 1}, {1024, 767}},
+        {{999, 777}, {QSize(200, 150), 1.5}, {289, 225}},
+        {{4000, 3000}, TSlideFrame(), {4000, 3000}},     // no slide
+        {{300, 200}, {QSize(200, 150), 2}, {300, 200}},  // smaller than its rectangle
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.picture.width() << "x" << r.picture.height() << " for a slide of "
+                                        << r.slide.Size.width() << "x" << r.slide.Size.height() << " at "
+                                        << r.slide.Ratio);
+        const TOutcome o = DecodeIn(pool, QStringLiteral("p.sbx-big"), bigFile(r.picture), r.slide);
+        ASSERT_TRUE(o.Ok) << o.ErrorType << ": " << o.Message.toStdString();
+        EXPECT_EQ(QSize(o.Picture.Width, o.Picture.Height), r.picture);
+        ASSERT_EQ(o.Picture.Image.size(), r.sent);
+        QImage whole(r.picture, QImage::Format_RGB32);
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x)
+                whole.setPixel(x, y, qRgb(0x55, x & 0xff, y & 0xff));
+        EXPECT_EQ(o.Picture.Image, r.sent == r.picture ? whole : AreaReduce(whole, r.sent));
+    }
+    const TSlideFrame slide{QSize(1024, 768), 2};
+    const int segv = SanitizerBuild() ? SIGABRT : SIGSEGV;
+    ExpectFault(DecodeIn(pool, QStringLiteral("x.sbx-crash"), QByteArrayLiteral("\x10\x20"), slide),
+                FaultText(TFault::Crashed, segv, false));
+    ExpectGood(DecodeIn(pool, QStringLiteral("next.sbx-good"), QByteArrayLiteral("\x10\x20"), slide));
 }
 
 namespace {
