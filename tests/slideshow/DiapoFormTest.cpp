@@ -764,8 +764,10 @@ TEST_F(DiapoFormTest, LargePictureIsDecodedSmallerForItsSlideWithinTheBound)
             // full size, when that is smaller).
             EXPECT_GE(reduced.Flattened.width(), std::min(qRound(rect.Width() * ratio), fullSize.width()));
             EXPECT_GE(reduced.Flattened.height(), std::min(qRound(rect.Height() * ratio), fullSize.height()));
+            // Decoded at half its size, then reduced to its rectangle where
+            // it was decoded.
             if (path.endsWith(QStringLiteral("photo.jpg")) && ratio == 1) {
-                EXPECT_EQ(reduced.Flattened.size(), QSize(1200, 900));
+                EXPECT_EQ(reduced.Flattened.size(), QSize(1024, 768));
             }
             const TImageDifference d = ImageDifference(ComposeSlide(full.Flattened, slide, Qt::black, ratio, fullSize),
                                                        ComposeSlide(reduced.Flattened, slide, Qt::black, ratio, fullSize));

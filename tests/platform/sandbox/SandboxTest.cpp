@@ -120,7 +120,7 @@ void ExpectFault(const TOutcome &o, const QString &text)
 
 TEST(SandboxProtocol, RequestsAndRepliesComeBackAsSent)
 {
-    const TRequest request{QStringLiteral("dossier/\xe9t\xe9.JPG") + QChar(0xDC80), 1234, QSize(159, 159), 77, 1};
+    const TRequest request{QStringLiteral("dossier/\xe9t\xe9.JPG") + QChar(0xDC80), 1234, QSize(159, 159), 77, 1, TSlideFrame()};
     const std::optional<TRequest> r = DecodeRequest(EncodeRequest(request));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->Name, request.Name); // a lone surrogate (a byte that is not UTF-8) survives
