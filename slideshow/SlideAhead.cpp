@@ -127,7 +127,9 @@ void TSlidesAhead::DropEntry(TEntry &entry)
     // waited for like the others.
     if (entry.Made.isValid() && !entry.Made.isFinished())
         FDropped.push_back(entry.Made);
-    entry.Made = QFuture<TDecodedSlide>();
+    // A slide made holds megabytes, which take milliseconds to give back:
+    // not on the window's thread, which drops slides as a key is answered.
+    ReleaseInBackground(entry.Made);
 }
 
 void TSlidesAhead::Want(const QStringList &paths, QSize slideSize, qreal ratio, const QColor &colour)
@@ -138,7 +140,14 @@ void TSlidesAhead::Want(const QStringList &paths, QSize slideSize, qreal ratio, 
         FRatio = ratio;
         FColour = colour;
     }
-    std::erase_if(FDropped, [](const QFuture<TDecodedSlide> &f) { return f.isFinished(); });
+    for (auto it = FDropped.begin(); it != FDropped.end();) {
+        if (!it->isFinished()) {
+            ++it;
+            continue;
+        }
+        ReleaseInBackground(*it);
+        it = FDropped.erase(it);
+    }
     std::vector<TEntry> kept;
     for (const QString &path : paths) {
         auto it = std::find_if(FEntries.begin(), FEntries.end(), [&](const TEntry &e) { return e.Path == path; });
