@@ -449,11 +449,13 @@ void ReduceRows(const QImage &source, const TAxis &across, const TAxis &down, QI
 // photograph on a screen of ratio 2, about 12 ms on one core), with the
 // same result.
 template <TCode Code>
-bool ReduceInto(const QImage &source, QImage &out, bool inBands)
+QImage Reduce(const QImage &source, QSize size, bool inBands)
 {
-    const QSize size = out.size();
-    if (out.format() != QImage::Format_RGB888 || !AreaReduces(source, size))
-        return false;
+    if (!AreaReduces(source, size))
+        return QImage();
+    QImage out(size.width(), size.height(), QImage::Format_RGB888);
+    if (out.isNull())
+        return QImage();
     // This thread's axes, only read by the bands' threads.
     const TAxis &across = AxisFor(source.width(), size.width(), true);
     const TAxis &down = AxisFor(source.height(), size.height(), false);
@@ -465,17 +467,6 @@ bool ReduceInto(const QImage &source, QImage &out, bool inBands)
         ReduceRows<Code>(source, across, down, out, int(qint64(height) * qint64(band) / qint64(bands)),
                          int(qint64(height) * qint64(band + 1) / qint64(bands)));
     });
-    return true;
-}
-
-template <TCode Code>
-QImage Reduce(const QImage &source, QSize size, bool inBands)
-{
-    if (!AreaReduces(source, size))
-        return QImage();
-    QImage out(size.width(), size.height(), QImage::Format_RGB888);
-    if (out.isNull() || !ReduceInto<Code>(source, out, inBands))
-        return QImage();
     return out;
 }
 
@@ -495,15 +486,6 @@ QImage AreaReduce(const QImage &source, QSize size)
         return Reduce<TCode::Avx2>(source, size, true);
 #endif
     return Reduce<TCode::Sse2>(source, size, true);
-}
-
-bool AreaReduceInto(const QImage &source, QImage &out)
-{
-#if defined(AREA_REDUCE_AVX2)
-    if (HasAvx2())
-        return ReduceInto<TCode::Avx2>(source, out, true);
-#endif
-    return ReduceInto<TCode::Sse2>(source, out, true);
 }
 
 namespace AreaReduceDetail {

@@ -25,10 +25,6 @@ bool AreaReduces(const QImage &source, QSize size);
 // AreaReduces is false or memory is short. A picture of megapixels is
 // reduced in bands of rows on several threads, with the same result.
 QImage AreaReduce(const QImage &source, QSize size);
-// The same into out, a QImage::Format_RGB888 picture of the size to reduce
-// to (its pixels may be anyone's); false, out untouched, when AreaReduces
-// is false for that size or out is of another format.
-bool AreaReduceInto(const QImage &source, QImage &out);
 
 namespace AreaReduceDetail {
 // The same reduction without SIMD, and with SSE2 alone, on this thread alone,

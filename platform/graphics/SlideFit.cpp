@@ -1,7 +1,6 @@
 #include "platform/graphics/SlideFit.h"
 
 #include "platform/graphics/AreaReduce.h"
-#include "platform/graphics/DecodeSupport.h"
 #include "platform/graphics/DevicePixels.h"
 #include "platform/graphics/WholePictureGate.h"
 
@@ -82,17 +81,5 @@ QImage ReducedForSlide(const QImage &pixels, QSize full, const TSlideFrame &fram
         return QImage();
     GraphicsDetail::BeforeWholePicture(qint64(pixels.bytesPerLine()) * pixels.height()
                                        + GraphicsDetail::PictureBytes(target.width(), target.height(), 3));
-    // Made where pixels are lent for it (LentPixels.h), if anywhere.
-    QImage reduced = GraphicsDetail::NewDecodedPicture(target.width(), target.height(), QImage::Format_RGB888);
-    if (reduced.isNull() || !AreaReduceInto(pixels, reduced))
-        return QImage();
-    return reduced;
-}
-
-qint64 SlideReductionBytes(const TSlideFrame &frame)
-{
-    if (!frame.Valid())
-        return 0;
-    const QSize device = DeviceSize(frame.Size, frame.Ratio);
-    return (qint64(device.width()) * 3 + 3) / 4 * 4 * device.height();
+    return AreaReduce(pixels, target.size());
 }

@@ -55,11 +55,5 @@ TSlideDraw SlideDrawFor(const QImage &pixels, QSize target);
 // (a picture with alpha, which the slide flattens first, a picture not larger
 // than its place, no slide) or when memory is short. Before the reduction
 // the picture and its reduction are announced together to the process's
-// whole-picture gate (WholePictureGate.h), since both are held at once. The
-// reduction is made where pixels are lent on this thread (LentPixels.h), if
-// they are and it fits there.
+// whole-picture gate (WholePictureGate.h), since both are held at once.
 QImage ReducedForSlide(const QImage &pixels, QSize full, const TSlideFrame &frame);
-
-// The most bytes ReducedForSlide's result takes for that slide (its rows as
-// QImage aligns them); 0 for no slide.
-qint64 SlideReductionBytes(const TSlideFrame &frame);

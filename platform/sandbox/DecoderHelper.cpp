@@ -237,22 +237,16 @@ int PixelsMemfd(const QImage &image)
     return -1;
 }
 
-qint64 PageRounded(qint64 bytes)
-{
-    const qint64 page = ::sysconf(_SC_PAGESIZE);
-    return (bytes + page - 1) / page * page;
-}
-
-// After a picture whose pixels reached `used` bytes into the slot (0 when
-// it is elsewhere): the slot keeps the pages that picture used, at least
+// After a picture of `used` bytes at the slot's start (0 when it is
+// elsewhere): the slot keeps the pages that picture used, at least
 // PixelSlotKeptBytes, and gives back the rest of what it had touched. A
-// picture decoded in place (and a slide's reduction of it, made before it
-// in the slot) touched the slot that far only; one decoded elsewhere and
-// copied, or none, may have had the slot lent to a larger picture that was
-// then reduced or failed.
+// picture decoded in place touched the slot up to its size only; one decoded
+// elsewhere and copied, or none, may have had the slot lent to a larger
+// picture that was then reduced or failed.
 void KeepSlotPages(char *slot, qint64 &touched, qint64 used, bool inPlace)
 {
-    const qint64 keep = std::min(PixelSlotBytes, std::max(PixelSlotKeptBytes, PageRounded(used)));
+    const qint64 page = ::sysconf(_SC_PAGESIZE);
+    const qint64 keep = std::min(PixelSlotBytes, std::max(PixelSlotKeptBytes, (used + page - 1) / page * page));
     const qint64 reached = inPlace ? std::max(touched, used) : PixelSlotBytes;
     if (reached > keep)
         ::madvise(slot + keep, size_t(reached - keep), MADV_REMOVE);
@@ -273,29 +267,22 @@ void Serve()
         TReply reply;
         int pixels = -1;
         bool outOfMemory = false;
-        // How far into the slot the decoder wrote its picture; 0 when it
-        // made it elsewhere (it may still have had the slot lent to it).
-        qint64 decodedEnd = 0;
+        bool inPlace = false;
+        qint64 decodedInSlot = 0;
         try {
             // A picture that fits is decoded into the slot itself.
-            // For a slide, only the pixels it shows go out, reduced here as
-            // the slide would reduce them: the picture is decoded past the
-            // start of the slot, which the reduction is made in.
-            const qint64 reserve = slot ? std::min(PixelSlotBytes, PageRounded(SlideReductionBytes(request.Slide))) : 0;
             TDecoded d;
             {
-                TLentPixels lent(reinterpret_cast<uchar *>(slot) + reserve, slot ? PixelSlotBytes - reserve : 0);
+                TLentPixels lent(reinterpret_cast<uchar *>(slot), slot ? PixelSlotBytes : 0);
                 d = DecoderFor(request.Name)(fd, request.Size, request.Name, request.ShownWithin);
             }
-            // The slot keeps the pages the whole picture was decoded in: the
-            // next one of the show needs them.
-            if (slot && d.Image.constBits() == reinterpret_cast<const uchar *>(slot) + reserve)
-                decodedEnd = reserve + qint64(d.Image.bytesPerLine()) * d.Image.height();
-            {
-                TLentPixels lent(reinterpret_cast<uchar *>(slot), reserve);
-                if (QImage reduced = ReducedForSlide(d.Image, QSize(d.Width, d.Height), request.Slide); !reduced.isNull())
-                    d.Image = std::move(reduced);
-            }
+            // For a slide, only the pixels it shows go out, reduced here as
+            // the slide would reduce them. The slot keeps the pages the whole
+            // picture was decoded in: the next one of the show needs them.
+            if (slot && d.Image.constBits() == reinterpret_cast<const uchar *>(slot))
+                decodedInSlot = qint64(d.Image.bytesPerLine()) * d.Image.height();
+            if (QImage reduced = ReducedForSlide(d.Image, QSize(d.Width, d.Height), request.Slide); !reduced.isNull())
+                d.Image = std::move(reduced);
             reply.Ok = true;
             reply.Width = d.Width;
             reply.Height = d.Height;
@@ -306,10 +293,9 @@ void Serve()
                 reply.BytesPerLine = d.Image.bytesPerLine();
                 const qint64 bytes = reply.BytesPerLine * reply.ImageHeight;
                 if (slot && bytes <= PixelSlotBytes) {
-                    // (From further into the slot itself, for a slide's
-                    // picture that was not reduced.)
-                    if (d.Image.constBits() != reinterpret_cast<const uchar *>(slot))
-                        std::memmove(slot, d.Image.constBits(), size_t(bytes));
+                    inPlace = d.Image.constBits() == reinterpret_cast<const uchar *>(slot);
+                    if (!inPlace)
+                        std::memcpy(slot, d.Image.constBits(), size_t(bytes));
                     reply.InWindow = true;
                 } else {
                     pixels = PixelsMemfd(d.Image);
@@ -330,8 +316,8 @@ void Serve()
         ::close(fd);
         if (slot)
             KeepSlotPages(slot, slotTouched[request.WindowSlot],
-                          std::max(decodedEnd, reply.InWindow ? reply.BytesPerLine * reply.ImageHeight : 0),
-                          decodedEnd > 0);
+                          std::max(decodedInSlot, reply.InWindow ? reply.BytesPerLine * reply.ImageHeight : 0),
+                          inPlace || decodedInSlot > 0);
         if (Ledger)
             Ledger->Release(LedgerSlot); // the decoder's own copies are gone
         reply.Serial = request.Serial;
