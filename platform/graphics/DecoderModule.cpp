@@ -92,9 +92,12 @@ const TDecoderTable *OwnDecoders(QString *error)
 
 const TDecoderTable *OpenDecoderModule(const QByteArray &path, QString *error)
 {
-    // Every symbol bound now: a module that does not fit the program fails
-    // here, not in the middle of a decode.
-    void *module = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+    // Symbols bound on first call, as the libraries linked to the program
+    // are: binding all of them now (the decoding libraries' too) costs each
+    // helper's start about 0.6 ms. The program holds the whole library the
+    // module calls into (the build makes sure of it), and a module of another
+    // build is refused below, before it is asked to decode anything.
+    void *module = ::dlopen(path.constData(), RTLD_LAZY | RTLD_LOCAL);
     if (!module) {
         const char *why = ::dlerror();
         *error = LoadError(path, QString::fromLocal8Bit(why ? why : "dlopen"));
