@@ -113,9 +113,12 @@ void KeepLargeBuffersOutOfTheHeaps()
 {
 #ifdef __GLIBC__
     static const bool done = [] {
-        // Above a cell's picture at ratio 2 (some 220 KB), below a photo
-        // decoded for its thumbnail and a batch of cells.
-        mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+        // Above a picture decoded for a cell at ratio 2 (a 640 x 480 one at
+        // half its size is 307 KB: mapped, each cost a third of a
+        // millisecond of page faults), below a photo decoded for its
+        // thumbnail (750 KB and more). The cells drawn after a jump, as
+        // large, have pages of their own (PagedImage.h).
+        mallopt(M_MMAP_THRESHOLD, 512 * 1024);
         mallopt(M_TRIM_THRESHOLD, 256 * 1024);
         return true;
     }();

@@ -2,6 +2,7 @@
 
 #include "platform/graphics/PackedRows.h"
 #include "platform/system/FileName.h"
+#include "platform/system/PagedImage.h"
 
 #include <QDir>
 #include <QPainter>
@@ -418,9 +419,11 @@ std::vector<QImage> TThumbnailStore::Fetch(const std::vector<std::pair<qint64, Q
     const int most = FRecent.maxCost();
     FRecent.setMaxCost(most - int(std::min<qint64>(needed, most)));
     FRecent.setMaxCost(most);
+    // Each screen's pictures in pages of their own, given back when they go:
+    // in the heap, what a jump frees would stay held there.
     job->Read.reserve(n);
     for (const auto &[slot, size] : job->Missing)
-        job->Read.emplace_back(size, QImage::Format_RGB32);
+        job->Read.push_back(PagedImage(size, QImage::Format_RGB32));
     if (n >= FetchAlone) {
         // A thread that wakes after the others have read everything finds
         // nothing left and touches nothing but the job, which it shares.

@@ -3,6 +3,7 @@
 #include "platform/graphics/DisplayProfile.h"
 
 #include "platform/graphics/ColourProfile.h"
+#include "platform/system/PagedImage.h"
 #include "platform/system/ParallelParts.h"
 
 #include <QFile>
@@ -99,9 +100,10 @@ void Keep(State &s, qint64 key, const QImage &shown)
 QImage Converted(const TColourConversion *conversion, const QImage &srgb)
 {
     const QImage::Format format = srgb.format();
+    // The copy in pages of its own, as the cells drawn are (PagedImage.h).
     QImage shown = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32
                            || format == QImage::Format_ARGB32_Premultiplied
-                       ? srgb.copy()
+                       ? PagedCopy(srgb)
                        : srgb.convertToFormat(srgb.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
                                                                      : QImage::Format_RGB32);
     ConvertPixels(conversion, shown);
