@@ -1,6 +1,7 @@
-// The main window: its components, menus and toolbar, the menu shortcut
-// matching, the quit question, page switching, the dialog openers and the
-// application-wide mouse-wheel hook.
+// The main window: its components and toolbar, the start-up, the quit
+// question, page switching and the dialog openers.
+#include "MainWindowFixture.h"
+
 #include "app/Pincipal.h"
 #include "app/Startup.h"
 #include "dialogs/Commandes.h"
@@ -13,129 +14,36 @@
 #include "platform/controls/ExtCtrls.h"
 #include "platform/controls/FileCtrl.h"
 #include "platform/controls/GPanel.h"
-#include "platform/controls/LazyIcon.h"
-#include "platform/controls/Menus.h"
-#include "platform/controls/XPMenu.h"
 #include "printing/ImpressionImage.h"
 #include "printing/ImpressionMosaic.h"
 #include "slideshow/Diapositives.h"
 
-#include <QAction>
+#include <QAbstractButton>
 #include <QApplication>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QSignalSpy>
-#include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
-#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
-
-// A widget that counts the wheel events it is given.
-class WheelProbe : public QWidget
-{
-public:
-    using QWidget::QWidget;
-    int Wheels = 0;
-
-protected:
-    void wheelEvent(QWheelEvent *event) override
-    {
-        ++Wheels;
-        event->accept();
-    }
-};
-
-void SendWheel(QWidget *target, int delta)
-{
-    const QPointF pos(5, 5);
-    QWheelEvent event(pos, target->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QApplication::sendEvent(target, &event);
-}
 
 void SendContextMenu(QWidget *target)
 {
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(3, 3), target->mapToGlobal(QPoint(3, 3)));
     QApplication::sendEvent(target, &event);
 }
-
-class MainWindowTest : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite()
-    {
-        InitApplication();
-        CreateForms();
-        PrincipalForm->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(PrincipalForm));
-    }
-
-    static void TearDownTestSuite()
-    {
-        DestroyForms();
-    }
-
-    void SetUp() override
-    {
-        F = PrincipalForm;
-        if (!F->isVisible()) {
-            F->show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(F));
-        }
-        F->Notebook1->setCurrentIndex(0);
-        Trace.clear();
-        F->HandlerTrace = [this](const char *name) {
-            Trace.push_back(name);
-            return false;
-        };
-        F->ShowModalHook = nullptr;
-        MessageDlgResponder = [this](QMessageBox &) {
-            ++Questions;
-            return mrNo;
-        };
-        Questions = 0;
-    }
-
-    void TearDown() override
-    {
-        F->HandlerTrace = nullptr;
-        F->ShowModalHook = nullptr;
-        MessageDlgResponder = nullptr;
-    }
-
-    // Gives the thumbnail area a tall content so that it can scroll.
-    QScrollBar *ScrollableArea()
-    {
-        auto *content = new QWidget;
-        content->setFixedSize(960, 161 * 20);
-        F->ScrollBox1->setWidget(content);
-        QApplication::processEvents();
-        return F->ScrollBox1->verticalScrollBar();
-    }
-
-    TPrincipalForm *F = nullptr;
-    std::vector<std::string> Trace;
-    int Questions = 0;
-};
 
 // ------------------------------------------------------------------ window
 
@@ -271,219 +179,6 @@ TEST_F(MainWindowTest, ToolbarPicturesRunTheirHandlers)
         QTest::mouseClick(row.image, Qt::LeftButton);
         EXPECT_EQ(Trace, std::vector<std::string>{row.handler});
     }
-}
-
-// ------------------------------------------------------------------ menus
-
-// Each menu's items in order, by the handler each one runs, and where a
-// separator follows; the captions and shortcuts are the menu tables' own
-// (Pincipal.cpp).
-struct MenuItemRow
-{
-    const char *handler;
-    bool separatorAfter;
-};
-
-const std::vector<std::vector<MenuItemRow>> &ExpectedMenus()
-{
-    static const std::vector<std::vector<MenuItemRow>> menus = {
-        {
-            {"Image17Click", false},
-            {"Image3Click", true},
-            {"Slectionnerlimprimante1Click", false},
-            {"Configurerlimpression1Click", true},
-            {"Aperuavantimpression2Click", false},
-            {"Imprimerlesvignettes1Click", true},
-            {"Quitter1Click", false},
-        },
-        {
-            {"Effetwipeup1Click", false},
-            {"Effetwipeupright1Click", false},
-            {"Effetwipeupleft1Click", false},
-            {"Effetwiperight1Click", false},
-            {"Effetwipeleft1Click", false},
-            {"Effetwipedown1Click", false},
-            {"Effetwipedownright1Click", false},
-            {"Effetwipedownleft1Click", true},
-            {"Effetturndown1Click", false},
-            {"Effetturnright1Click", false},
-            {"Effetturnleft1Click", false},
-            {"Effetturnup1Click", true},
-            {"Annulerleseffets1Click", false},
-        },
-        {
-            {"Fondblanc1Click", false},
-            {"Fondjaune1Click", false},
-            {"Fondorange1Click", false},
-            {"Fondrouge2Click", false},
-            {"Fondmarron1Click", false},
-            {"Fondrouge1Click", false},
-            {"Fondviolet1Click", false},
-            {"Fondcyan1Click", false},
-            {"Fondbleu1Click", false},
-            {"Fondbleufonc1Click", false},
-            {"Fondolive1Click", false},
-            {"Fondvert1Click", false},
-            {"Fondvertfoncc1Click", false},
-            {"Fondgris1Click", false},
-            {"Fondgrisfonc1Click", false},
-            {"Fondnoir1Click", true},
-            {"Rinitialiserlacouleur1Click", false},
-        },
-        {
-            {"N1minute1Click", false},
-            {"N2minutes1Click", false},
-            {"N3minutes1Click", false},
-            {"N4minutes1Click", true},
-            {"N5minutes1Click", false},
-            {"N6minutes1Click", false},
-            {"N7minutes1Click", false},
-            {"N8minutes1Click", false},
-            {"N9minutes1Click", true},
-            {"Programmer1Click", false},
-        },
-        {
-            {"Index1Click", false},
-            {"Commandes1Click", false},
-            {"Windows1Click", false},
-            {"Internet1Click", true},
-            {"Apropos1Click", false},
-        },
-    };
-    return menus;
-}
-
-TEST_F(MainWindowTest, MenusShowTheirCaptionsShortcutsAndPictures)
-{
-    const QList<QAction *> titles = F->MainMenu1->actions();
-    const auto &expected = ExpectedMenus();
-    ASSERT_EQ(titles.size(), qsizetype(expected.size()));
-    for (size_t m = 0; m < expected.size(); ++m) {
-        SCOPED_TRACE(titles[m]->text().toStdString());
-        QMenu *menu = titles[m]->menu();
-        ASSERT_NE(menu, nullptr);
-        QList<QAction *> items = menu->actions();
-        // Walk the menu: each expected item, then a separator where stated.
-        qsizetype i = 0;
-        for (const MenuItemRow &row : expected[m]) {
-            SCOPED_TRACE(row.handler);
-            ASSERT_LT(i, items.size());
-            QAction *item = items[i++];
-            ASSERT_FALSE(item->isSeparator());
-            // The caption, then the shortcut's text after a tab when it has one.
-            const QString caption = MenuCaption(item), shortcut = MenuShortCutText(item);
-            EXPECT_FALSE(caption.isEmpty());
-            EXPECT_EQ(item->text(), shortcut.isEmpty() ? caption : caption + QLatin1Char('\t') + shortcut);
-            // No toolkit shortcut: it would drop both of two equal ones.
-            EXPECT_TRUE(item->shortcut().isEmpty());
-            EXPECT_FALSE(item->icon().isNull());
-            EXPECT_FALSE(item->icon().pixmap(16, 16).isNull());
-            Trace.clear();
-            item->trigger();
-            EXPECT_EQ(Trace, std::vector<std::string>{row.handler});
-            if (row.separatorAfter) {
-                ASSERT_LT(i, items.size());
-                EXPECT_TRUE(items[i++]->isSeparator());
-            }
-        }
-        EXPECT_EQ(i, items.size()) << "unexpected items at the end";
-    }
-}
-
-TEST_F(MainWindowTest, AWindowMakesNoIconBeforeAMenuDrawsIt)
-{
-    // Shown with its menus closed, a main window has read none of its menu
-    // icons nor the style's; opening a menu draws them.
-    const int before = LazyIconsMade();
-    auto form = std::make_unique<TPrincipalForm>();
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    QApplication::processEvents();
-    EXPECT_EQ(LazyIconsMade(), before);
-    form->Fichier1->grab();
-    EXPECT_GE(LazyIconsMade(), before + 7);
-    // The window's icon comes once it is on the screen.
-    EXPECT_FALSE(F->windowIcon().isNull());
-}
-
-TEST_F(MainWindowTest, MenusHaveTheFlatLook)
-{
-    for (QMenu *menu : {F->Fichier1, F->Transition1, F->Couleurs1, F->Diaporama1, F->Aide1, F->PopupMenu1}) {
-        EXPECT_EQ(menu->style(), static_cast<QStyle *>(F->XPMenu1));
-        EXPECT_EQ(menu->font().pointSize(), 8);
-    }
-    EXPECT_NE(F->MainMenu1->style(), static_cast<QStyle *>(F->XPMenu1));
-}
-
-// ------------------------------------------------------------------ shortcuts
-
-TEST_F(MainWindowTest, ShortcutsRunTheFirstMatchingItemInMenuOrder)
-{
-    // Every shortcut of the menu tables, plus keys that no item has.
-    struct Row { QKeyCombination key; const char *handler; };
-    std::vector<Row> rows = {
-        {Qt::CTRL | Qt::Key_O, "Image17Click"}, {Qt::CTRL | Qt::Key_F, "Image3Click"},
-        {Qt::ALT | Qt::Key_X, "Quitter1Click"},
-        {Qt::Key_F1, "Effetwipeup1Click"}, {Qt::Key_F2, "Effetwipeupright1Click"},
-        {Qt::Key_F3, "Effetwipeupleft1Click"}, {Qt::Key_F4, "Effetwiperight1Click"},
-        {Qt::Key_F5, "Effetwipeleft1Click"}, {Qt::Key_F6, "Effetwipedown1Click"},
-        {Qt::Key_F7, "Effetwipedownright1Click"}, {Qt::Key_F8, "Effetwipedownleft1Click"},
-        {Qt::Key_F9, "Effetturndown1Click"}, {Qt::Key_F10, "Effetturnright1Click"},
-        {Qt::Key_F11, "Effetturnleft1Click"}, {Qt::Key_F12, "Effetturnup1Click"},
-        // Shift+A belongs to " Fond blanc" and " Internet": the first wins.
-        {Qt::SHIFT | Qt::Key_A, "Fondblanc1Click"}, {Qt::SHIFT | Qt::Key_B, "Fondjaune1Click"},
-        {Qt::SHIFT | Qt::Key_C, "Fondorange1Click"}, {Qt::SHIFT | Qt::Key_D, "Fondrouge2Click"},
-        {Qt::SHIFT | Qt::Key_E, "Fondmarron1Click"}, {Qt::SHIFT | Qt::Key_F, "Fondrouge1Click"},
-        {Qt::SHIFT | Qt::Key_G, "Fondviolet1Click"}, {Qt::SHIFT | Qt::Key_H, "Fondcyan1Click"},
-        {Qt::SHIFT | Qt::Key_I, "Fondbleu1Click"}, {Qt::SHIFT | Qt::Key_J, "Fondbleufonc1Click"},
-        {Qt::SHIFT | Qt::Key_K, "Fondolive1Click"}, {Qt::SHIFT | Qt::Key_L, "Fondvert1Click"},
-        {Qt::SHIFT | Qt::Key_M, "Fondvertfoncc1Click"}, {Qt::SHIFT | Qt::Key_N, "Fondgris1Click"},
-        {Qt::SHIFT | Qt::Key_O, "Fondgrisfonc1Click"}, {Qt::SHIFT | Qt::Key_P, "Fondnoir1Click"},
-        {Qt::ALT | Qt::Key_F1, "N1minute1Click"}, {Qt::ALT | Qt::Key_F2, "N2minutes1Click"},
-        {Qt::ALT | Qt::Key_F3, "N3minutes1Click"}, {Qt::ALT | Qt::Key_F4, "N4minutes1Click"},
-        {Qt::ALT | Qt::Key_F5, "N5minutes1Click"}, {Qt::ALT | Qt::Key_F6, "N6minutes1Click"},
-        {Qt::ALT | Qt::Key_F7, "N7minutes1Click"}, {Qt::ALT | Qt::Key_F8, "N8minutes1Click"},
-        {Qt::ALT | Qt::Key_F9, "N9minutes1Click"},
-        {Qt::Key_A, nullptr}, {Qt::CTRL | Qt::Key_A, nullptr}, {Qt::SHIFT | Qt::Key_Q, nullptr},
-        {Qt::SHIFT | Qt::Key_F1, nullptr}, {Qt::ALT | Qt::Key_F10, nullptr}, {Qt::CTRL | Qt::Key_X, nullptr},
-    };
-    QSignalSpy closed(F, &TPrincipalForm::Closed);
-    // Keys reach the window itself and its controls alike.
-    for (QWidget *target : {static_cast<QWidget *>(F), static_cast<QWidget *>(F->ScrollBox1->viewport())}) {
-        for (const Row &row : rows) {
-            SCOPED_TRACE(ShortCutToText(row.key).toStdString() + " to " + target->metaObject()->className());
-            Trace.clear();
-            QTest::keyClick(target, row.key.key(), row.key.keyboardModifiers());
-            if (row.handler)
-                EXPECT_EQ(Trace, std::vector<std::string>{row.handler});
-            else
-                EXPECT_TRUE(Trace.empty());
-            // F10 leaves the menu bar alone, Alt+F4 leaves the window open.
-            EXPECT_EQ(F->MainMenu1->activeAction(), nullptr);
-            EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-            EXPECT_TRUE(F->isVisible());
-        }
-    }
-    EXPECT_EQ(closed.count(), 0);
-}
-
-TEST_F(MainWindowTest, ShortcutsRunTheRealHandlerOnce)
-{
-    // With the trace letting the handler run: Alt+X asks the question once.
-    F->HandlerTrace = nullptr;
-    QTest::keyClick(F, Qt::Key_X, Qt::AltModifier);
-    EXPECT_EQ(Questions, 1);
-    EXPECT_TRUE(F->isVisible());
-}
-
-TEST_F(MainWindowTest, ShortcutsDoNotReachOtherWindows)
-{
-    DiapoForm->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(DiapoForm));
-    QTest::keyClick(DiapoForm, Qt::Key_F1);
-    QTest::keyClick(DiapoForm, Qt::Key_A, Qt::ShiftModifier);
-    DiapoForm->hide();
-    EXPECT_TRUE(Trace.empty());
 }
 
 // ------------------------------------------------------------------ quit question
@@ -649,137 +344,6 @@ TEST_F(MainWindowTest, DialogIsShownModally)
     F->Apropos1Click();
     EXPECT_TRUE(modal);
     EXPECT_FALSE(ProposForm->isVisible());
-}
-
-// ------------------------------------------------------------------ mouse wheel
-
-TEST_F(MainWindowTest, WheelScrollsTheThumbnailAreaByOneCellPitch)
-{
-    QScrollBar *bar = ScrollableArea();
-    const int max = bar->maximum();
-    ASSERT_GT(max, 161 * 4);
-    struct Row { int start; int delta; int expected; };
-    const Row rows[] = {
-        {322, 120, 161}, {322, -120, 483}, {322, 0, 483},
-        {322, 1, 161}, {322, -1, 483}, {322, 960, 161}, // whatever the size of the delta
-        {0, 120, 0}, {100, 120, 0},                      // top end
-        {max, -120, max}, {max - 100, -120, max},        // bottom end
-        {max, 0, max},
-    };
-    auto *probe = new WheelProbe(F->ScrollBox1->widget());
-    probe->setGeometry(0, 0, 50, 50);
-    QWidget *targets[] = {F, F->ScrollBox1->viewport(), probe, F->Image17, F->EStatusBar1, F->MainMenu1};
-    for (QWidget *target : targets) {
-        for (const Row &row : rows) {
-            SCOPED_TRACE(std::string(target->metaObject()->className()) + " delta " + std::to_string(row.delta)
-                         + " from " + std::to_string(row.start));
-            bar->setValue(row.start);
-            SendWheel(target, row.delta);
-            EXPECT_EQ(bar->value(), row.expected);
-        }
-    }
-    EXPECT_EQ(probe->Wheels, 0) << "no control receives the wheel";
-}
-
-TEST_F(MainWindowTest, WheelInTheSlideshowWindowScrollsTheThumbnailArea)
-{
-    QScrollBar *bar = ScrollableArea();
-    auto *probe = new WheelProbe(DiapoForm);
-    probe->setGeometry(0, 0, 50, 50);
-    DiapoForm->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(DiapoForm));
-    struct Row { QWidget *target; int delta; int expected; };
-    bar->setValue(322);
-    const Row rows[] = {{probe, 120, 161}, {DiapoForm, 0, 322}, {probe, -120, 483}, {DiapoForm, 120, 322},
-                        {DiapoForm, -120, 483}};
-    for (const Row &row : rows) {
-        SendWheel(row.target, row.delta);
-        EXPECT_EQ(bar->value(), row.expected);
-    }
-    DiapoForm->hide();
-    EXPECT_EQ(probe->Wheels, 0) << "the slideshow window gets no wheel";
-    delete probe;
-}
-
-TEST_F(MainWindowTest, WheelInAMessageBoxScrollsTheThumbnailArea)
-{
-    QScrollBar *bar = ScrollableArea();
-    const int max = bar->maximum();
-    std::vector<int> values;
-    MessageDlgResponder = [&](QMessageBox &box) {
-        box.show();
-        QWidget *button = box.buttons().first();
-        for (int start : {0, 322, max}) {
-            for (int delta : {120, 0, -120}) {
-                bar->setValue(start);
-                SendWheel(button, delta);
-                values.push_back(bar->value());
-            }
-        }
-        return mrNo;
-    };
-    F->Quitter1Click();
-    const std::vector<int> expected = {0, 161, 161, 161, 483, 483, max - 161, max, max};
-    EXPECT_EQ(values, expected);
-}
-
-TEST_F(MainWindowTest, WheelWorksNormallyInTheFolderPicker)
-{
-    QScrollBar *bar = ScrollableArea();
-    bar->setValue(322);
-    QFileDialog picker(F);
-    picker.setOption(QFileDialog::DontUseNativeDialog);
-    picker.show();
-    auto *probe = new WheelProbe(&picker);
-    probe->setGeometry(0, 0, 20, 20);
-    SendWheel(probe, -120);
-    SendWheel(picker.findChild<QListView *>(), -120);
-    EXPECT_EQ(probe->Wheels, 1);
-    EXPECT_EQ(bar->value(), 322);
-}
-
-TEST_F(MainWindowTest, WheelWorksNormallyInThePickersOwnPopups)
-{
-    // The picker's completion list is a window of its own, with no parent:
-    // while the picker is open, the wheel scrolls that list too.
-    QScrollBar *bar = ScrollableArea();
-    bar->setValue(322);
-    QFileDialog picker(F);
-    picker.setOption(QFileDialog::DontUseNativeDialog);
-    picker.setWindowModality(Qt::ApplicationModal);
-    picker.show();
-    ASSERT_EQ(QApplication::activeModalWidget(), &picker);
-    WheelProbe completions(nullptr);
-    completions.setWindowFlags(Qt::Popup);
-    completions.resize(40, 40);
-    SendWheel(&completions, -120);
-    EXPECT_EQ(completions.Wheels, 1);
-    EXPECT_EQ(bar->value(), 322);
-    picker.hide();
-
-    // Once it is closed, such a window is the program's own again.
-    SendWheel(&completions, -120);
-    EXPECT_EQ(completions.Wheels, 1);
-    EXPECT_EQ(bar->value(), 483);
-}
-
-TEST_F(MainWindowTest, FormDestroyRemovesTheWheelHook)
-{
-    // A second window of its own, so that the shared one stays.
-    auto *form = new TPrincipalForm;
-    delete form;
-    WheelProbe probe;
-    SendWheel(&probe, 120);
-    // The shared main window still takes it; without it the probe would.
-    EXPECT_EQ(probe.Wheels, 0);
-    PrincipalForm->FormDestroy();
-    SendWheel(&probe, 120);
-    EXPECT_EQ(probe.Wheels, 1);
-    EXPECT_EQ(PrincipalForm->WorkPicture, nullptr);
-    EXPECT_EQ(PrincipalForm->ThumbnailPaths, nullptr);
-    PrincipalForm->FormCreate();
-    SendWheel(&probe, 120);
-    EXPECT_EQ(probe.Wheels, 1);
 }
 
 } // namespace
