@@ -1,11 +1,13 @@
 #include "app/ThumbnailStore.h"
 
+#include "platform/graphics/DisplayProfile.h"
 #include "platform/graphics/PackedRows.h"
 #include "platform/system/FileName.h"
 #include "platform/system/PagedImage.h"
 
 #include <QDir>
 #include <QPainter>
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -301,12 +303,12 @@ QImage TThumbnailStore::ReadFromFile(qint64 slot, QSize size) const
     return picture;
 }
 
-QImage TThumbnailStore::ForPainting(qint64 slot, QImage picture)
+QImage TThumbnailStore::ForPainting(qint64 slot, QImage picture, quint64 colours)
 {
     picture.setDevicePixelRatio(Ratio);
     const TSlotKind kind = KindOf(slot);
     if (!picture.isNull() && (kind == TSlotKind::File || kind == TSlotKind::Entry))
-        FRecent.insert(slot, new QImage(picture), int(std::max<qint64>(1, picture.sizeInBytes() >> 10)));
+        FRecent.insert(slot, new TRecent{picture, colours}, int(std::max<qint64>(1, picture.sizeInBytes() >> 10)));
     return picture;
 }
 
@@ -343,12 +345,23 @@ constexpr size_t FetchAlone = 4;
 // The threads that read beside the user-interface thread. Few, and always
 // the same: each thread's heap keeps up to a quarter of a megabyte of what
 // it freed, and the global pool's fifteen would hold 4 KB a picture more
-// after 1,000 small pictures had been painted.
+// after 1,000 small pictures had been painted. Three of them, and more on a
+// screen with a colour profile: converting a cell takes longer than reading
+// it (a cell at ratio 2: about 0.9 ms against 0.65), and
+// converting needs no memory.
+constexpr int FetchHelpers = 3;
+constexpr int MostFetchHelpers = 7;
+
+int FetchHelpersFor(bool converting)
+{
+    return converting ? std::clamp(QThread::idealThreadCount() - 1, FetchHelpers, MostFetchHelpers) : FetchHelpers;
+}
+
 QThreadPool &FetchPool()
 {
     static QThreadPool *const pool = [] {
         auto *p = new QThreadPool; // lives as long as the program
-        p->setMaxThreadCount(3);
+        p->setMaxThreadCount(MostFetchHelpers);
         p->setExpiryTimeout(-1);
         return p;
     }();
@@ -365,12 +378,13 @@ QImage TThumbnailStore::Get(qint64 slot, QSize size)
 // What a screen needs after a jump: read one after the other, the cells read
 // back from their cache entries took some 80 us each, 2.5 ms for a window of
 // 30 cells.
-std::vector<QImage> TThumbnailStore::Fetch(const std::vector<std::pair<qint64, QSize>> &wanted)
+std::vector<QImage> TThumbnailStore::Fetch(const std::vector<std::pair<qint64, QSize>> &wanted, bool screenColours)
 {
     std::vector<QImage> pictures(wanted.size());
     struct TJob
     {
         const TThumbnailStore *Store = nullptr;
+        TDisplayColours Colours;
         std::vector<std::pair<qint64, QSize>> Missing;
         std::vector<QImage> Read;
         std::atomic<size_t> Next{0};
@@ -389,6 +403,8 @@ std::vector<QImage> TThumbnailStore::Fetch(const std::vector<std::pair<qint64, Q
                 const qint64 slot = Missing[i].first;
                 if (!IsEntrySlot(slot) || !Store->ReloadInto || !Store->ReloadInto(EntryIndex(slot), Read[i]))
                     CopyInScreenFormat(Store->Read(slot, Missing[i].second), Read[i]);
+                // While its pixels are at hand.
+                Colours.Convert(Read[i]);
             }
             ReleaseUnpackContext();
             std::lock_guard guard(Lock);
@@ -398,11 +414,14 @@ std::vector<QImage> TThumbnailStore::Fetch(const std::vector<std::pair<qint64, Q
     };
     auto job = std::make_shared<TJob>();
     job->Store = this;
+    if (screenColours)
+        job->Colours = DisplayColours();
+    const quint64 colours = job->Colours.Generation();
     std::vector<size_t> where;
     for (size_t k = 0; k < wanted.size(); ++k) {
-        const QImage *recent = FRecent.object(wanted[k].first);
-        if (recent && recent->size() == wanted[k].second) {
-            pictures[k] = *recent;
+        const TRecent *recent = FRecent.object(wanted[k].first);
+        if (recent && recent->Picture.size() == wanted[k].second && recent->Colours == colours) {
+            pictures[k] = recent->Picture;
         } else {
             job->Missing.push_back(wanted[k]);
             where.push_back(k);
@@ -428,7 +447,7 @@ std::vector<QImage> TThumbnailStore::Fetch(const std::vector<std::pair<qint64, Q
         // A thread that wakes after the others have read everything finds
         // nothing left and touches nothing but the job, which it shares.
         QThreadPool &pool = FetchPool();
-        const size_t helpers = std::min(n - 1, size_t(std::max(1, pool.maxThreadCount())));
+        const size_t helpers = std::min(n - 1, size_t(FetchHelpersFor(colours != 0)));
         for (size_t h = 0; h < helpers; ++h)
             pool.start([job] { job->Work(); });
     }
@@ -439,6 +458,6 @@ std::vector<QImage> TThumbnailStore::Fetch(const std::vector<std::pair<qint64, Q
         job->Idle.wait(guard, [&] { return job->Busy == 0; });
     }
     for (size_t i = 0; i < n; ++i)
-        pictures[where[i]] = ForPainting(job->Missing[i].first, std::move(job->Read[i]));
+        pictures[where[i]] = ForPainting(job->Missing[i].first, std::move(job->Read[i]), colours);
     return pictures;
 }

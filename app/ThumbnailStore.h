@@ -69,8 +69,10 @@ public:
     // with Ratio as their device pixel ratio, in the screen's 32 bits a pixel.
     QImage Get(qint64 slot, QSize size);
     // Get for each slot and size of `wanted`, in its order; those not kept
-    // are read side by side on a few threads and this one.
-    std::vector<QImage> Fetch(const std::vector<std::pair<qint64, QSize>> &wanted);
+    // are read side by side on a few threads and this one. With
+    // `screenColours`, in the display's colours (DisplayProfile.h): each
+    // converted on the thread that read it, and kept so.
+    std::vector<QImage> Fetch(const std::vector<std::pair<qint64, QSize>> &wanted, bool screenColours = false);
     double Ratio = 1.0;
     bool OnDisk() const { return FFile >= 0; }
 
@@ -120,8 +122,9 @@ private:
     bool WriteAt(qint64 slot, const std::vector<QImage> &pictures);
     qint64 KeepInMemory(const QImage &pixels);
     QImage ReadFromFile(qint64 slot, QSize size) const;
-    // The picture read for painting, kept among the recent ones.
-    QImage ForPainting(qint64 slot, QImage picture);
+    // The picture read for painting, kept among the recent ones in the
+    // colours of that generation of the display's (0: sRGB).
+    QImage ForPainting(qint64 slot, QImage picture, quint64 colours);
     int TakeLane();
     void GiveBackLane(int lane);
     // The first slot of `bytes` more in the lane a batch has.
@@ -135,5 +138,10 @@ private:
     std::vector<QImage> FMemory;
     // Batches the file would not take (a full disk), by their first slot.
     std::map<qint64, QByteArray> FUnwritten;
-    QCache<qint64, QImage> FRecent;
+    struct TRecent
+    {
+        QImage Picture;
+        quint64 Colours = 0; // DisplayColours().Generation() it is in
+    };
+    QCache<qint64, TRecent> FRecent;
 };

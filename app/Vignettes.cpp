@@ -1,7 +1,6 @@
 #include "app/Vignettes.h"
 
 #include "app/ThumbnailStore.h"
-#include "platform/graphics/DisplayProfile.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -87,8 +86,8 @@ void TThumbnailGrid::paintEvent(QPaintEvent *event)
             if (cell.Shows == TThumbnail::tsPicture && shown(cell))
                 wanted.emplace_back(cell.Slot, Style.DevicePicture(cell.PictureRect()).size());
         }
-    std::vector<QImage> pictures = Store ? Store->Fetch(wanted) : std::vector<QImage>();
-    ToDisplay(pictures); // in the screen's colours
+    // In the screen's colours.
+    std::vector<QImage> pictures = Store ? Store->Fetch(wanted, true) : std::vector<QImage>();
     size_t next = 0;
     for (size_t i = first; i < last; ++i) {
         const TThumbnail &cell = *(*Cells)[i];

@@ -17,7 +17,7 @@ using namespace GraphicsDetail;
 
 namespace {
 
-// Room for a screen of grid cells and a slide or two, converted.
+// Room for a few slides at ratio 2 and a preview's pages, converted.
 constexpr qsizetype MaxKeptBytes = qsizetype(48) << 20;
 
 struct State
@@ -25,6 +25,7 @@ struct State
     std::mutex mutex;
     bool environmentRead = false;
     TColourConversionPtr conversion;
+    quint64 generation = 0, lastGeneration = 0; // 0 for none
     // Most recent first: source key, converted picture.
     std::list<std::pair<qint64, QImage>> kept;
     qsizetype keptBytes = 0;
@@ -39,6 +40,7 @@ State &Display()
 void SetLocked(State &s, const QByteArray &icc)
 {
     s.conversion = icc.isEmpty() ? nullptr : ConversionFromSRGB(icc);
+    s.generation = s.conversion ? ++s.lastGeneration : 0;
     s.kept.clear();
     s.keptBytes = 0;
 }
@@ -97,15 +99,22 @@ void Keep(State &s, qint64 key, const QImage &shown)
     }
 }
 
+bool ThirtyTwoBits(QImage::Format format)
+{
+    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+           format == QImage::Format_ARGB32_Premultiplied;
+}
+
+QImage::Format ThirtyTwoBitsFor(const QImage &picture)
+{
+    return picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+}
+
 QImage Converted(const TColourConversion *conversion, const QImage &srgb)
 {
     const QImage::Format format = srgb.format();
     // The copy in pages of its own, as the cells drawn are (PagedImage.h).
-    QImage shown = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32
-                           || format == QImage::Format_ARGB32_Premultiplied
-                       ? PagedCopy(srgb)
-                       : srgb.convertToFormat(srgb.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                                     : QImage::Format_RGB32);
+    QImage shown = ThirtyTwoBits(format) ? PagedCopy(srgb) : srgb.convertToFormat(ThirtyTwoBitsFor(srgb));
     ConvertPixels(conversion, shown);
     shown.setDevicePixelRatio(srgb.devicePixelRatio());
     return shown;
@@ -157,4 +166,24 @@ void ToDisplay(std::vector<QImage> &pictures)
         return; // the profile changed meanwhile: these are not kept
     for (size_t j = 0; j < missing.size(); ++j)
         Keep(s, keys[j], pictures[missing[j]]);
+}
+
+TDisplayColours DisplayColours()
+{
+    State &s = Display();
+    std::lock_guard lock(s.mutex);
+    ReadEnvironment(s);
+    TDisplayColours colours;
+    colours.FConversion = s.conversion;
+    colours.FGeneration = s.generation;
+    return colours;
+}
+
+void TDisplayColours::Convert(QImage &picture) const
+{
+    if (!FConversion || picture.isNull())
+        return;
+    if (!ThirtyTwoBits(picture.format()))
+        picture = picture.convertToFormat(ThirtyTwoBitsFor(picture));
+    ConvertPixels(FConversion.get(), picture);
 }

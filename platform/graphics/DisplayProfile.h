@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <memory>
 #include <vector>
 
 // Sets the display profile (ICC bytes; empty: none, the screen is sRGB). A
@@ -27,9 +28,32 @@ bool HasDisplayProfile();
 // pictures drawn lately are kept (by their QImage::cacheKey()), so that a
 // picture drawn again and again is converted once.
 QImage ToDisplay(const QImage &srgb);
-// The same for several pictures at once (a screen of grid cells), in place,
+// The same for several pictures at once (a page's pictures), in place,
 // those not kept converted on several threads.
 void ToDisplay(std::vector<QImage> &pictures);
+
+namespace GraphicsDetail {
+class TColourConversion;
+}
+
+// The display's colours as they stand, for converting pictures on threads of
+// their own (a screen of grid cells, as they are read): Generation() is 0
+// while the screen is sRGB, and another number for each profile set since.
+class TDisplayColours
+{
+public:
+    quint64 Generation() const { return FGeneration; }
+    // The picture in the display's colours, converted in place (made 32 bits
+    // a pixel first if it was not); nothing while the screen is sRGB.
+    void Convert(QImage &picture) const;
+
+private:
+    friend TDisplayColours DisplayColours();
+    std::shared_ptr<const GraphicsDetail::TColourConversion> FConversion;
+    quint64 FGeneration = 0;
+};
+
+TDisplayColours DisplayColours();
 
 // On X11, reads the display profile of the screen the program's focused
 // window is on now, and again whenever a colour daemon changes it or the

@@ -1,6 +1,6 @@
 // Work shared out between the calling thread and a few more, for the jobs
 // of one picture that are long enough to be worth splitting (a slide's
-// colour conversion, a screen of cells into the display's profile).
+// colour conversion, a page of pictures into the display's profile).
 #pragma once
 
 #include <cstddef>

@@ -423,9 +423,13 @@ TEST_F(GridCache, CellsAreShownInTheDisplaysProfileAndKeptInSRGB)
     EXPECT_LT(onScreen.red(), 60);
     EXPECT_GT(onScreen.green(), 200);
 
-    // The entry written holds the sRGB cell: with the screen back to sRGB,
-    // the reopen from it shows red.
+    // The screen back to sRGB: the cells already drawn are drawn again in
+    // its colours.
     SetDisplayProfile(QByteArray());
+    const QImage redrawn = Form->ThumbnailGrid->grab().toImage();
+    EXPECT_EQ(LogicalPixel(redrawn, cell->Left + inside.x(), cell->Top + inside.y()), QColor(Qt::red));
+
+    // The entry written holds the sRGB cell: the reopen from it shows red.
     const std::vector<QImage> again = Open();
     ASSERT_EQ(again.size(), 1u);
     cell = CellOf(QStringLiteral("red.png")); // the open made the cells anew

@@ -277,6 +277,22 @@ TEST(Colour, PicturesAreDrawnInTheDisplaysProfile)
     EXPECT_LT(qRed(red), 60);
     EXPECT_GT(qGreen(red), 200);
     EXPECT_EQ(cube, Cube());
+
+    // Converted in place, as the grid's cells are on the threads that read
+    // them: the same pixels, from 24 bits too.
+    const TDisplayColours swapped = DisplayColours();
+    EXPECT_NE(swapped.Generation(), 0u);
+    QImage inPlace = cube.copy();
+    swapped.Convert(inPlace);
+    EXPECT_EQ(inPlace, shown);
+    QImage narrow = cube.convertToFormat(QImage::Format_RGB888);
+    swapped.Convert(narrow);
+    EXPECT_EQ(narrow.convertToFormat(shown.format()), shown);
+    // Each profile set is a generation of its own; sRGB is 0 and converts nothing.
+    SetDisplayProfile(IccFromPrimaries({0.3127, 0.3290, 0.30, 0.60, 0.64, 0.33, 0.15, 0.06}, 2.2));
+    EXPECT_NE(DisplayColours().Generation(), swapped.Generation());
+    EXPECT_NE(DisplayColours().Generation(), 0u);
+
     QByteArray damaged = IccFromPrimaries(SRGBPrimaries, 2.2);
     damaged.replace(36, 4, "XXXX");
     SetDisplayProfile(damaged);
@@ -284,6 +300,10 @@ TEST(Colour, PicturesAreDrawnInTheDisplaysProfile)
     EXPECT_EQ(ToDisplay(cube).cacheKey(), cube.cacheKey());
     SetDisplayProfile(QByteArray());
     EXPECT_FALSE(HasDisplayProfile());
+    EXPECT_EQ(DisplayColours().Generation(), 0u);
+    QImage untouched = cube.copy();
+    DisplayColours().Convert(untouched);
+    EXPECT_EQ(untouched, cube);
 }
 
 } // namespace
