@@ -5,6 +5,10 @@
 
 #include <sys/mman.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -48,6 +52,51 @@ ZSTD_DCtx *Decoder()
         ThreadDecoder.reset(ZSTD_createDCtx_advanced(ZSTD_customMem{MapMemory, UnmapMemory, nullptr}));
     return ThreadDecoder.get();
 }
+
+// One row of left differences (3 bytes a pixel, red first) summed back into
+// the screen's 32-bit pixels, whose bytes lie before the ones still to be
+// read (see UnpackRowsInto). The pixel on the left is kept in registers:
+// through memory, each byte would wait for the one stored three before it.
+void SumRowInto(const uchar *p, QRgb *q, size_t width, size_t from, uchar r, uchar g, uchar b)
+{
+    for (size_t x = from; x < width; ++x) {
+        r = static_cast<uchar>(r + p[3 * x]);
+        g = static_cast<uchar>(g + p[3 * x + 1]);
+        b = static_cast<uchar>(b + p[3 * x + 2]);
+        q[x] = qRgb(r, g, b);
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same four pixels at a time, each channel summed in its own byte: the
+// four spread into 32 bits by one shuffle, each added to those on its left
+// in two steps, then the last pixel of the group before added to all.
+__attribute__((target("ssse3"))) void SumRowIntoSsse3(const uchar *p, QRgb *q, size_t width)
+{
+    const __m128i spread = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    const __m128i opaque = _mm_set1_epi32(int(0xff000000u));
+    __m128i before = _mm_setzero_si128();
+    size_t x = 0;
+    // 16 bytes read for 12: the last pixels of the row go one at a time,
+    // so that no read passes the row's end.
+    for (; x + 6 <= width; x += 4) {
+        __m128i v = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 3 * x)), spread);
+        v = _mm_add_epi8(v, _mm_slli_si128(v, 4));
+        v = _mm_add_epi8(v, _mm_slli_si128(v, 8));
+        v = _mm_or_si128(_mm_add_epi8(v, before), opaque);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(q + x), v);
+        before = _mm_shuffle_epi32(v, 0xff);
+    }
+    const QRgb last = x ? q[x - 1] : 0;
+    SumRowInto(p, q, width, x, uchar(qRed(last)), uchar(qGreen(last)), uchar(qBlue(last)));
+}
+
+bool HasSsse3()
+{
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+#endif
 
 } // namespace
 
@@ -106,19 +155,22 @@ bool UnpackRowsInto(const char *bytes, qsizetype length, QImage &picture)
     const size_t n = ZSTD_decompressDCtx(context, into, total, bytes, size_t(length));
     if (ZSTD_isError(n) || n != total)
         return false;
-    // The pixel on the left kept in registers: through memory, each byte
-    // would wait for the one stored three before it.
     if (wide) {
-        const uchar *p = into;
+#if defined(__x86_64__) || defined(__i386__)
+        const bool fast = HasSsse3();
+#else
+        const bool fast = false;
+#endif
         for (size_t y = 0; y < height; ++y) {
+            const uchar *p = into + row * y;
             auto *q = reinterpret_cast<QRgb *>(bits + line * y);
-            uchar r = 0, g = 0, b = 0;
-            for (size_t x = 0; x < width; ++x, p += 3) {
-                r = static_cast<uchar>(r + p[0]);
-                g = static_cast<uchar>(g + p[1]);
-                b = static_cast<uchar>(b + p[2]);
-                q[x] = qRgb(r, g, b);
+#if defined(__x86_64__) || defined(__i386__)
+            if (fast) {
+                SumRowIntoSsse3(p, q, width);
+                continue;
             }
+#endif
+            SumRowInto(p, q, width, 0, 0, 0, 0);
         }
         return true;
     }
