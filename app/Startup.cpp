@@ -34,11 +34,10 @@ void InitApplication()
     if (toolkit.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&toolkit);
-    // The decoders' one-time set-up, on this thread, before any picture is
-    // decoded in parallel; then the program's own decoders are sent to the
-    // sandbox's helper processes, which StartDecoderHelpers starts (set up
-    // before the route, they are not started yet).
-    PrepareDecoders();
+    // The program's own decoders are sent to the sandbox's helper processes,
+    // which StartDecoderHelpers starts, after the first paint (the route is
+    // installed now, before any picture is loaded). The decoding libraries
+    // are not loaded in this process then: they are the helpers'.
     Sandbox::InstallContainerRoute();
 }
 

@@ -5,6 +5,8 @@
 
 #include "platform/graphics/ColourProfile.h"
 #include "platform/graphics/DecodeSupport.h"
+#include "platform/graphics/DecoderModule.h"
+#include "platform/graphics/DecoderTable.h"
 #include "platform/graphics/Graphics.h"
 
 #include "platform/system/FileName.h"
@@ -44,6 +46,14 @@ bool Read(const TPictureFile &f, qint64 at, void *out, qint64 n)
     return at >= 0 && at + n <= f.Size && ReadAt(f, at, out, n) == n;
 }
 
+// Whether an EXIF block names Adobe RGB; true when the decoders that read it
+// cannot be loaded (the decoder may then apply it, for all that is known).
+bool ExifAdobeRGB(const std::vector<uchar> &exif)
+{
+    const TDecoderTable *decoders = OwnDecoders();
+    return !decoders || decoders->ReadExif(exif.data(), exif.size()).AdobeRGB;
+}
+
 // The markers before the scan: an ICC profile, or EXIF's Adobe RGB.
 bool JpegTagged(const TPictureFile &f)
 {
@@ -73,7 +83,7 @@ bool JpegTagged(const TPictureFile &f)
         } else if (marker == 0xE1 && length > 2 + 6) {
             std::vector<uchar> exif(size_t(length - 2));
             if (Read(f, at + 4, exif.data(), qint64(exif.size())) && std::memcmp(exif.data(), "Exif\0\0", 6) == 0
-                && ReadExif(exif.data(), exif.size()).AdobeRGB)
+                && ExifAdobeRGB(exif))
                 return true;
         }
         at += 2 + length;

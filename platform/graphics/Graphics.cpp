@@ -1,6 +1,6 @@
 #include "platform/graphics/Graphics.h"
 
-#include "platform/graphics/MagickSupport.h"
+#include "platform/graphics/DecoderModule.h"
 #include "platform/graphics/RowReduce.h"
 #include "platform/graphics/StandardFormats.h"
 #include "platform/system/FileName.h"
@@ -157,9 +157,10 @@ int ParallelLoads()
 void PrepareDecoders()
 {
     TheRegistry(); // with the program's own decoders
-    GraphicsDetail::StartMagick();
     if (void (*prepare)() = RoutePrepare.load())
         prepare();
+    else
+        OwnDecoders();
 }
 
 bool TPicture::HasFileFormat(const QString &extension)

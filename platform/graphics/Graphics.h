@@ -226,11 +226,13 @@ private:
     std::unique_ptr<TDecodeQueue> FQueue;
 };
 
-// Sets up the registry and the decoding libraries, and prepares the decode
-// route (the sandbox starts its helpers then, in the background). Done by
-// the first load in any case; calling it once from the main thread at
-// start-up keeps that one-time set-up (which touches process-wide state such
-// as the C locale) away from threads that decode in parallel later.
+// Sets up the registry, and prepares the decode route (the sandbox starts
+// its helpers then, in the background); without a route, or where the route
+// decodes in this process, loads and sets up the decoding libraries
+// (DecoderModule.h). Done by the first load in any case; calling it once from
+// the main thread keeps that one-time set-up (which touches process-wide
+// state such as the C locale) away from threads that decode in parallel
+// later.
 void PrepareDecoders();
 
 // The extension of a file name as spelled in it: the part after the last '.'

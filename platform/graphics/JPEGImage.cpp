@@ -11,6 +11,7 @@
 #include "platform/graphics/ColourProfile.h"
 #include "platform/graphics/FollowingConversion.h"
 #include "platform/graphics/DecodeSupport.h"
+#include "platform/graphics/ExifFacts.h"
 #include "platform/graphics/WholePictureGate.h"
 
 #include <algorithm>

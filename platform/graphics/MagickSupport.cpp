@@ -11,8 +11,9 @@
 // ImageMagick policy may lower further) are set once.
 //
 // Thread safety: MagickCoreGenesis runs once for the process under
-// std::call_once, before any other MagickCore call (PrepareDecoders() lets
-// the program do it on its main thread at start-up); after it, MagickCore is
+// std::call_once, before any other MagickCore call (the decoder table's
+// set-up, DecoderTable.h, which PrepareDecoders() lets the program run on its
+// main thread); after it, MagickCore is
 // thread-safe as long as each thread uses its own ImageInfo, ExceptionInfo
 // and Image, which every load here makes for itself. Each load is
 // single-threaded inside (thread resource 1): parallelism comes from the
@@ -21,6 +22,7 @@
 
 #include "platform/graphics/ColourProfile.h"
 #include "platform/graphics/DecodeSupport.h"
+#include "platform/graphics/ExifFacts.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/WholePictureGate.h"
 

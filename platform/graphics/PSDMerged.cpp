@@ -3,6 +3,7 @@
 
 #include "platform/graphics/ColourProfile.h"
 #include "platform/graphics/DecodeSupport.h"
+#include "platform/graphics/ExifFacts.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/WholePictureGate.h"
 

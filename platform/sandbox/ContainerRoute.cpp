@@ -1,18 +1,16 @@
 #include "platform/sandbox/ContainerRoute.h"
 
-#include "platform/graphics/GifWideCodes.h"
+#include "platform/graphics/DecoderModule.h"
+#include "platform/graphics/DecoderTable.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/sandbox/DecoderHelper.h"
 #include "platform/sandbox/DecoderPool.h"
 
 #include <QByteArray>
 
-#include <magick/MagickCore.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <memory>
 
 #include <pthread.h>
@@ -87,6 +85,8 @@ void InstallContainerRoute()
     hooks.Prepare = [] {
         if (!InProcessDecoding() && !ForkedChild.load())
             TDecoderPool::Instance().StartAll();
+        else
+            OwnDecoders(); // loaded and set up on this thread, ahead of the decodes
     };
     hooks.LoadsPerCore = [] { return InProcessDecoding() || ForkedChild.load() ? 1 : HelperLoadsPerCore; };
     SetDecodeRoute(hooks);
@@ -95,15 +95,8 @@ void InstallContainerRoute()
 void PrepareHelperDecoders()
 {
     PrepareDecoders();
-    // The time zone, which MagickCore's date properties need, is read once.
-    ::tzset();
-    // ImageMagick's coder modules are loaded when first asked for.
-    ExceptionInfo *exception = AcquireExceptionInfo();
-    for (const char *coder : {"PCX", "PSD", "TGA", "PCD"})
-        GetMagickInfo(coder, exception);
-    DestroyExceptionInfo(exception);
-    // Qt's GIF reader, a plugin, for the frames of wide LZW codes.
-    GifWideCodes::Prepare();
+    if (const TDecoderTable *decoders = OwnDecoders())
+        decoders->PrepareHelper();
     for (const QString &extension : TPicture::StandardExtensions())
         FirstUse(extension);
 }

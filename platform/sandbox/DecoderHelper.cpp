@@ -10,6 +10,7 @@
 //    namespaces alone where it may (as root); else none.
 // 3. The decoding libraries set up (MagickCore with its configuration and
 //    coder modules, Qt's image readers), since nothing can be opened later.
+//    Their own module (DecoderModule.h) is loaded before step 2.
 // 4. In a mount namespace, the file system becomes an empty read-only tmpfs.
 // 5. Limits: address space (RLIMIT_AS, not in sanitizer builds, whose
 //    shadow memory needs terabytes of it), no core files, a bounded number of
@@ -18,6 +19,7 @@
 //    whose filter the kernel refuses ends without decoding anything.
 #include "platform/sandbox/DecoderHelper.h"
 
+#include "platform/graphics/DecoderModule.h"
 #include "platform/graphics/LentPixels.h"
 #include "platform/graphics/SlideFit.h"
 #include "platform/graphics/WholePictureGate.h"
@@ -362,6 +364,9 @@ void RunHelper()
         ToDevNull(2);
     ::signal(SIGPIPE, SIG_IGN);
 
+    // The decoding libraries, a module of their own, while every file can
+    // still be opened.
+    LoadOwnDecoders();
     THello hello;
     hello.PixelWindow = Window != nullptr;
     EnterNamespaces(hello);

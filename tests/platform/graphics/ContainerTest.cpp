@@ -1,3 +1,4 @@
+#include "platform/graphics/DecoderTable.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/system/FileName.h"
 
@@ -72,6 +73,26 @@ TEST(PictureContainer, RegistryHoldsExactlyTheNineDecodableExtensions)
         EXPECT_TRUE(TPicture::HasFileFormat(QString::fromLatin1(ext))) << ext;
     for (const char *ext : {"psp", "jpeg", "tiff", "", "jp"})
         EXPECT_FALSE(TPicture::HasFileFormat(QString::fromLatin1(ext))) << ext;
+}
+
+// The decoders loaded on first decode are known before it by what they say
+// of themselves: the same as the decoders themselves say, for every format
+// the decoder table serves (all but BMP and PNG).
+TEST(PictureContainer, DecodersLoadedLaterSayWhatTheirDecodersSay)
+{
+    for (const QString &extension : TPicture::StandardExtensions()) {
+        SCOPED_TRACE(extension.toStdString());
+        const std::unique_ptr<TGraphic> registered = TPicture::DecoderFor(QStringLiteral("x.") + extension);
+        const std::unique_ptr<TGraphic> decoder = vortane_decoder_table()->Make(extension.toLatin1().constData());
+        ASSERT_NE(registered, nullptr);
+        const bool own = extension == QLatin1String("bmp") || extension == QLatin1String("png");
+        ASSERT_EQ(decoder == nullptr, own);
+        if (own)
+            continue;
+        EXPECT_EQ(registered->Photographic(), decoder->Photographic());
+        EXPECT_EQ(registered->Errors().Class, decoder->Errors().Class);
+        EXPECT_EQ(registered->Errors().French, decoder->Errors().French);
+    }
 }
 
 TEST(PictureContainer, ExtensionLetterCaseIsIgnored)
