@@ -4,6 +4,7 @@
 #include "platform/graphics/RowReduce.h"
 #include "platform/graphics/StandardFormats.h"
 #include "platform/system/FileName.h"
+#include "platform/system/ReleaseInBackground.h"
 
 #include <QImageReader>
 #include <QPainter>
@@ -287,7 +288,9 @@ void TPicture::ReduceForSlide(TGraphic &graphic, const TSlideFrame &slide)
 {
     QImage reduced = ReducedForSlide(graphic.FImage, QSize(graphic.FWidth, graphic.FHeight), slide);
     if (!reduced.isNull()) {
-        graphic.FImage = QImage(); // the larger pixels go before the smaller are kept
+        // The larger pixels are given back on a worker thread (tens of
+        // megabytes take milliseconds), before the smaller are kept.
+        ReleaseInBackground(graphic.FImage);
         graphic.SetImage(std::move(reduced), graphic.FWidth, graphic.FHeight);
     }
 }
