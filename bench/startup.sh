@@ -7,8 +7,15 @@
 # of ROUNDS rounds (5 by default), the programs in turn.
 #
 #   bash bench/startup.sh [build-dir]      e.g. taskset -c 11,12 bash bench/startup.sh
+#
+# With SESSION_BUS=1, all of them run under a D-Bus session bus of their own,
+# as on a desktop: without one, the toolkit's accessibility bridge spends
+# about a millisecond looking for it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ -n "${SESSION_BUS:-}" ] && [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+  exec dbus-run-session -- bash "$0" "$@"
+fi
 build=${1:-build/release}
 rounds=${ROUNDS:-5}
 probe=$build/bench/bench_startup_probe
@@ -43,7 +50,7 @@ for ((r = 0; r < rounds; r++)); do
 done
 
 median() { tr ' ' '\n' | grep -v '^$' | sort -n | awk '{a[NR] = $1} END {if (NR) print (NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2); else print "-"}'; }
-echo "launch -> first painted window, medians of $rounds rounds, $(nproc) cores:"
+echo "launch -> first painted window, medians of $rounds rounds, $(nproc) cores${DBUS_SESSION_BUS_ADDRESS:+, a session bus}:"
 for name in "${names[@]}"; do
   printf '  %-15s %8s ms   (%s)\n' "$name" "$(median <<<"${times[$name]:-}")" "${times[$name]:-not run}"
 done

@@ -12,7 +12,7 @@ PACKAGES=(
   libseccomp-dev libfontconfig-dev libzstd-dev
   imagemagick graphicsmagick
   xvfb xdotool x11-utils openbox libxcb1-dev
-  feh # for the start-up benchmark only (bench/startup.sh)
+  feh dbus-daemon # for the start-up benchmark only (bench/startup.sh)
   cups cups-bsd cups-client printer-driver-cups-pdf ghostscript poppler-utils
   clang libclang-rt-14-dev
   fonts-dejavu-core fonts-liberation2 qt6-translations-l10n
