@@ -1,5 +1,7 @@
 // The slideshow window: showing a folder, the advance, navigation, copy,
-// print, the context menu and the prefetch of the next picture.
+// print and the context menu (its slides made ahead: DiapoFormAheadTest).
+#include "DiapoFormFixture.h"
+
 #include "slideshow/Diapositives.h"
 
 #include "app/Pincipal.h"
@@ -44,83 +46,6 @@
 #include <unistd.h>
 
 namespace {
-
-class DiapoFormTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        FStartDir = QDir::currentPath();
-        ASSERT_TRUE(FDir.isValid());
-        FPrincipal = std::make_unique<TPrincipalForm>();
-        PrincipalForm = FPrincipal.get();
-        FForm = std::make_unique<TDiapoForm>(FPrincipal.get());
-        DiapoForm = FForm.get();
-        TApplication::ExceptionHook = [this](const QString &text) { FErrors.append(text); };
-    }
-
-    void TearDown() override
-    {
-        FForm->hide();
-        FForm->WaitForPrefetch();
-        FForm.reset();
-        DiapoForm = nullptr;
-        PrincipalForm = nullptr;
-        FPrincipal.reset();
-        MessageDlgResponder = nullptr;
-        TApplication::ExceptionHook = nullptr;
-        QDir::setCurrent(FStartDir);
-    }
-
-    QString Path(const QString &name) const { return FDir.filePath(name); }
-
-    // count pictures p00.png ... whose widths (10 + position) tell them apart.
-    void MakePictures(int count)
-    {
-        for (int i = 0; i < count; ++i)
-            WritePicture(Path(QStringLiteral("p%1.png").arg(i, 2, 10, QLatin1Char('0'))), 10 + i, 8,
-                         QColor::fromHsv(i * 25 % 360, 200, 200));
-    }
-
-    // Shows the window on a folder as the main window does.
-    void Show(const QString &folder)
-    {
-        FPrincipal->EditREPERTOIRE->setText(folder);
-        FForm->show();
-    }
-
-    // Image1's slide: 1024 x 768 logical pixels, made in the screen's device
-    // pixels (the image carries the ratio, which LogicalPixel reads by).
-    QImage SlidePixels() const
-    {
-        const TPicture &slide = FForm->Image1->Picture();
-        EXPECT_EQ(QSize(slide.Width(), slide.Height()), QSize(1024, 768));
-        const qreal ratio = FForm->Image1->devicePixelRatio();
-        const QImage pixels = slide.Empty() ? QImage() : slide.Graphic()->Image();
-        EXPECT_EQ(pixels.size(), DeviceSize(QSize(1024, 768), ratio));
-        EXPECT_EQ(pixels.devicePixelRatio(), ratio);
-        return pixels;
-    }
-
-    int Position() const { return FForm->FileListBox1->ItemIndex(); }
-    // The position of the picture shown, from its width; -1 for none.
-    int Shown() const
-    {
-        const TPicture &p = FForm->ImageDUO->Picture();
-        return p.Empty() ? -1 : p.Width() - 10;
-    }
-    void Select(int position)
-    {
-        FForm->FileListBox1->SetItemIndex(position);
-        FForm->FileListBox1Click();
-    }
-
-    QString FStartDir;
-    QTemporaryDir FDir;
-    std::unique_ptr<TPrincipalForm> FPrincipal;
-    std::unique_ptr<TDiapoForm> FForm;
-    QStringList FErrors;
-};
 
 TEST_F(DiapoFormTest, CreatedWithItsSettings)
 {
@@ -593,22 +518,6 @@ TEST_F(DiapoFormTest, QuitClosesTheWindowAndItsAdvance)
     EXPECT_FALSE(FForm->Timer1->isActive());
 }
 
-TEST_F(DiapoFormTest, NextPictureComesFromThePrefetch)
-{
-    MakePictures(8);
-    Show(FDir.path());
-    EXPECT_TRUE(FForm->PrefetchPaths().contains(Path(QStringLiteral("p01.png"))));
-    FForm->WaitForPrefetch();
-    FForm->Timer1Timer();
-    EXPECT_EQ(FForm->PrefetchHits(), 1);
-    EXPECT_EQ(Shown(), 1);
-    // A picture no key reaches loads as usual.
-    FForm->WaitForPrefetch();
-    Select(3);
-    EXPECT_EQ(FForm->PrefetchHits(), 1);
-    EXPECT_EQ(Shown(), 3);
-}
-
 TEST_F(DiapoFormTest, NamesThatAreNotUtf8PlayLikeTheOthers)
 {
     // p00.png and p01.png renamed to Latin-1 names; the second comes from
@@ -656,144 +565,5 @@ TEST_F(DiapoFormTest, AFolderWhoseNameIsNotUtf8Plays)
     EXPECT_TRUE(FErrors.isEmpty());
 }
 
-TEST_F(DiapoFormTest, StalePrefetchIsNotUsed)
-{
-    MakePictures(2);
-    Show(FDir.path());
-    FForm->WaitForPrefetch();
-    // p01.png replaced after it was decoded in the background.
-    const QString next = Path(QStringLiteral("p01.png"));
-    WritePicture(next, 77, 9, Qt::yellow);
-    QFile file(next);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
-    file.close();
-    FForm->Suivant1Click();
-    EXPECT_EQ(FForm->PrefetchHits(), 0);
-    EXPECT_EQ(FForm->ImageDUO->Picture().Width(), 77);
-}
-
-TEST_F(DiapoFormTest, NoSlidesMadeAheadWhileHidden)
-{
-    MakePictures(2);
-    Show(FDir.path());
-    EXPECT_EQ(FForm->PrefetchPaths(), (QStringList{Path(QStringLiteral("p01.png")), Path(QStringLiteral("p00.png"))}));
-    FForm->hide();
-    EXPECT_TRUE(FForm->PrefetchPaths().isEmpty());
-}
-
-TEST_F(DiapoFormTest, EveryKeyShowsASlideMadeAhead)
-{
-    // Twelve pictures; from each position, each key's slide was made ahead
-    // (or the key selects nothing and shows the background).
-    MakePictures(12);
-    Show(FDir.path());
-    struct Row { int from; void (TDiapoForm::*key)(); int shows; };
-    const Row rows[] = {
-        {0, &TDiapoForm::Premier1Click, 0},  {0, &TDiapoForm::Prcdent1Click, 0},  {0, &TDiapoForm::Suivant1Click, 1},
-        {0, &TDiapoForm::Dernier1Click, 11}, {0, &TDiapoForm::Reculer1Click, 0},  {0, &TDiapoForm::Avancer1Click, 5},
-        {3, &TDiapoForm::Reculer1Click, -1}, {3, &TDiapoForm::Prcdent1Click, 2},  {7, &TDiapoForm::Reculer1Click, 2},
-        {7, &TDiapoForm::Avancer1Click, -1}, {6, &TDiapoForm::Avancer1Click, 11}, {11, &TDiapoForm::Suivant1Click, -1},
-        {11, &TDiapoForm::Prcdent1Click, 10}, {11, &TDiapoForm::Premier1Click, 0}, {-1, &TDiapoForm::Suivant1Click, 0},
-        {-1, &TDiapoForm::Avancer1Click, 4}, {-1, &TDiapoForm::Dernier1Click, 11}, {-1, &TDiapoForm::Prcdent1Click, -1},
-        {-1, &TDiapoForm::Reculer1Click, -1},
-    };
-    for (const Row &row : rows) {
-        SCOPED_TRACE(testing::Message() << "from " << row.from << ", expected " << row.shows);
-        Select(row.from);
-        FForm->WaitForPrefetch();
-        const int hits = FForm->PrefetchHits();
-        (FForm.get()->*row.key)();
-        EXPECT_EQ(Position(), row.shows);
-        EXPECT_EQ(Shown(), row.shows);
-        EXPECT_EQ(FForm->PrefetchHits(), hits + (row.shows >= 0 ? 1 : 0));
-    }
-}
-
 } // namespace
 
-namespace {
-
-// A photograph-like JPEG: smooth colours with fine grain over them, 4:2:0.
-void WritePhoto(const QString &path, int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    std::uint32_t seed = 12345;
-    const auto grain = [&] {
-        seed = seed * 1664525u + 1013904223u;
-        return int((seed >> 24) % 21) - 10;
-    };
-    for (int y = 0; y < height; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const double u = double(x) / width, v = double(y) / height;
-            const int r = int(128 + 90 * std::sin(6 * u + 2 * v)), g = int(120 + 80 * std::cos(5 * v - 3 * u)),
-                      b = int(110 + 70 * std::sin(9 * u * v + 1));
-            const int n = grain();
-            line[x] = qRgb(std::clamp(r + n, 0, 255), std::clamp(g + n, 0, 255), std::clamp(b + n, 0, 255));
-        }
-    }
-    ASSERT_TRUE(image.save(path, "JPG", 90));
-}
-
-} // namespace
-
-TEST_F(DiapoFormTest, LargePictureIsDecodedSmallerForItsSlideWithinTheBound)
-{
-    // The slide from the reduced decode against the one from the full-size
-    // decode, for a photo larger than the slide both ways, a panorama larger
-    // one way only (shown at its own size, cut off), and the samples (shown
-    // at their own size).
-    WritePhoto(Path(QStringLiteral("photo.jpg")), 2400, 1800);
-    WritePhoto(Path(QStringLiteral("panorama.jpg")), 4200, 500);
-    const QStringList paths = {Path(QStringLiteral("photo.jpg")), Path(QStringLiteral("panorama.jpg")),
-                               QDir(SamplesDir()).filePath(QStringLiteral("paysage.jpg")),
-                               QDir(SamplesDir()).filePath(QStringLiteral("portrait.jpg"))};
-    const QSize slide(1024, 768);
-    for (const qreal ratio : {1.0, 2.0}) {
-        for (const QString &path : paths) {
-            SCOPED_TRACE(qPrintable(QStringLiteral("%1 at ratio %2").arg(path).arg(ratio)));
-            const TDiapoForm::TDecoded full = TDiapoForm::Decode(path);
-            const TDiapoForm::TDecoded reduced = TDiapoForm::Decode(path, slide, ratio);
-            ASSERT_FALSE(full.Error);
-            ASSERT_FALSE(reduced.Error);
-            const QSize fullSize(full.Picture.Width(), full.Picture.Height());
-            EXPECT_EQ(QSize(reduced.Picture.Width(), reduced.Picture.Height()), fullSize);
-            const TSlideRect rect = SlideRect(fullSize.width(), fullSize.height(), slide.width(), slide.height());
-            // Never smaller than the picture's rectangle in the slide (or its
-            // full size, when that is smaller).
-            EXPECT_GE(reduced.Flattened.width(), std::min(qRound(rect.Width() * ratio), fullSize.width()));
-            EXPECT_GE(reduced.Flattened.height(), std::min(qRound(rect.Height() * ratio), fullSize.height()));
-            // Decoded at half its size, then reduced to its rectangle where
-            // it was decoded.
-            if (path.endsWith(QStringLiteral("photo.jpg")) && ratio == 1) {
-                EXPECT_EQ(reduced.Flattened.size(), QSize(1024, 768));
-            }
-            const TImageDifference d = ImageDifference(ComposeSlide(full.Flattened, slide, Qt::black, ratio, fullSize),
-                                                       ComposeSlide(reduced.Flattened, slide, Qt::black, ratio, fullSize));
-            EXPECT_LE(d.MaxChannel, 16);
-            EXPECT_GE(d.Psnr, 40.0);
-        }
-    }
-}
-
-TEST_F(DiapoFormTest, CopyAndPrintHandOverAPictureDecodedSmallerAtItsFullSize)
-{
-    WritePhoto(Path(QStringLiteral("photo.jpg")), 2400, 1800);
-    Show(FDir.path());
-    const TPicture &shown = FForm->ImageDUO->Picture();
-    ASSERT_FALSE(shown.Empty());
-    EXPECT_EQ(QSize(shown.Width(), shown.Height()), QSize(2400, 1800));
-    // Only the pixels the slide shows are kept.
-    EXPECT_EQ(shown.Graphic()->Image().size(), DeviceSize(QSize(1024, 768), FForm->Image1->devicePixelRatio()));
-
-    QGuiApplication::clipboard()->clear();
-    FForm->MenuItem3Click();
-    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(2400, 1800));
-
-    MessageDlgResponder = [](QMessageBox &) { return mrYes; };
-    QSize printed;
-    FForm->PrintPictureHook = [&](const TPicture &picture) { printed = picture.Graphic()->Image().size(); };
-    FForm->Imprimerlimage1Click();
-    EXPECT_EQ(printed, QSize(2400, 1800));
-}
